@@ -1,0 +1,2 @@
+#include "app/mainform.h"
+int main() { return 0; }

@@ -1,0 +1,181 @@
+#include "app/mainform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "platform/errorbox.h"
+#include "platform/errors.h"
+#include "platform/sound.h"
+
+uint8_t PaperType = 1;
+
+namespace {
+// Fixed screen rectangles; nothing is scaled to the screen size.
+constexpr Rect kFace1Rect{185, 120, 275, 240};
+constexpr Rect kFace2Rect{185, 250, 275, 370};
+constexpr Rect kWorkRect{280, 120, 772, 489};
+constexpr Rect kResultRect{193, 107, 761, 506};
+constexpr int kIdleInterval = 180000;
+constexpr int kReplayInterval = 1000;
+}  // namespace
+
+TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint), services_(std::move(services)) {
+    setWindowTitle(QStringLiteral("Velmora"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    Surface.changed = [this](const QRect& rect) { update(rect); };
+    Timer2.setInterval(kIdleInterval);
+    Timer3.setInterval(kReplayInterval);
+    connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
+    PnlVideo = new QWidget(this);
+    PnlVideo->setObjectName(QStringLiteral("PnlVideo"));
+    PnlVideo->hide();
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain() { FormDestroy(); }
+
+QDate TFrmMain::Today() const {
+    return services_.today ? services_.today() : QDate::currentDate();
+}
+
+void TFrmMain::FormCreate() {
+    ProgramDir = services_.programDir;
+    if (ProgramDir.isEmpty()) ProgramDir = QCoreApplication::applicationDirPath();
+    if (!ProgramDir.endsWith(QLatin1Char('/'))) ProgramDir += QLatin1Char('/');
+
+    // Moving a date back by whole years keeps day and month; QDate::addYears turns a
+    // 29 February that the target year lacks into 28 February.
+    const QDate today = Today();
+    TestTwoed = true;
+    Birthday1 = today.addYears(-20);
+    Sexed1 = true;
+    Birthday2 = today.addYears(-19);
+    Sexed2 = false;
+    TestSex = true;
+    Testtwins = false;
+    Babyed = true;
+    SelInamoratoed = false;
+    FaceCount = 0;
+
+    const QString background = ProgramDir + QStringLiteral("main.bmp");
+    if (QFileInfo::exists(background)) {
+        QImage picture;
+        if (!picture.load(background, "BMP"))
+            throw KioskError(QStringLiteral("%1 is not a valid bitmap").arg(background));
+        BackgroundBitmap = picture.convertToFormat(QImage::Format_RGB32);
+    }
+
+    ScreenState = ScreenStart;
+    PaperType = 1;
+    PrepareHeadOutline();
+    LoadWordLists();
+    ScanBabyLibraries();
+    ScanBoardLibraries();
+
+    SoundPlayer = std::move(services_.speech);
+    if (!SoundPlayer) SoundPlayer = makeMediaSpeechPlayer();
+    ShortSounds = std::move(services_.clicks);
+    if (!ShortSounds) ShortSounds = makeMediaClickSound();
+    StartSpeech();
+}
+
+void TFrmMain::FormShow() {
+    Face1Rect = kFace1Rect;
+    Face2Rect = kFace2Rect;
+    WorkRect = kWorkRect;
+    ResultRect = kResultRect;
+    LoadSettings();
+    for (int i = 1; i <= 10; ++i) ButtonPos[static_cast<size_t>(i)] = QPoint(10, 65 + 50 * (i - 1));
+    if (!LoadStats()) {
+        showErrorBox(QStringLiteral("程序已被损坏,不能启动！"));
+        RequestEnd(1);
+        return;
+    }
+    LoadButtonPictures();
+    PnlVideo->setGeometry(WorkRect.toQRect());
+    ConnectCapture();
+    Timer3.start();
+}
+
+void TFrmMain::FormClose() { SaveSettings(); }
+
+void TFrmMain::FormDestroy() {
+    DisconnectCapture();
+    FreeButtonPictures();
+    if (SoundPlayer) SoundPlayer->stop();
+}
+
+void TFrmMain::RequestEnd(int exitCode) {
+    EndRequested = true;
+    EndExitCode = exitCode;
+    if (services_.requestEnd) {
+        services_.requestEnd(exitCode);
+        return;
+    }
+    // Queued, so the handler that asks returns first and a request made before the loop
+    // runs is not lost.
+    QMetaObject::invokeMethod(qApp, [exitCode] { QCoreApplication::exit(exitCode); },
+                              Qt::QueuedConnection);
+}
+
+QColor TFrmMain::ButtonFaceColour() const { return palette().color(QPalette::Button); }
+
+void TFrmMain::SetFormCursor(Qt::CursorShape shape) {
+    FormCursor = shape;
+    setCursor(shape);
+}
+
+// --- Window events -------------------------------------------------------------------
+
+void TFrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    Surface.resize(size(), ButtonFaceColour());
+    needsFullPaint_ = true;
+    FormShow();
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!shown_ || Surface.image().size() == size()) return;
+    Surface.resize(size(), ButtonFaceColour());
+    needsFullPaint_ = true;
+}
+
+bool TFrmMain::event(QEvent* event) {
+    // Coming back from a dialog the platform repaints the whole form, as FormPaint expects.
+    if (event->type() == QEvent::WindowActivate && shown_) {
+        needsFullPaint_ = true;
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void TFrmMain::paintEvent(QPaintEvent* event) {
+    if (needsFullPaint_ && !EndRequested) {
+        needsFullPaint_ = false;
+        FormPaint();
+    }
+    QPainter painter(this);
+    painter.drawImage(event->rect(), Surface.image(), event->rect());
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+    try {
+        FormClose();
+    } catch (...) {
+        // A refused save keeps the kiosk running; the error still reaches the error box.
+        event->ignore();
+        throw;
+    }
+    event->accept();
+}

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QDate>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/rect.h"
+#include "platform/surface.h"
+#include "prediction/boardlayout.h"
+
+class CaptureDevice;
+class ClickSound;
+class SpeechPlayer;
+class QWidget;
+
+// What the kiosk takes from the machine. The program entry fills it with the real services;
+// tests give stand-ins. Anything left empty is made by the form from its settings.
+struct KioskServices {
+    QString programDir;  // the executable's folder with a trailing "/" when empty
+    std::function<QDate()> today;
+    std::unique_ptr<SpeechPlayer> speech;
+    std::unique_ptr<ClickSound> clicks;
+    std::function<std::unique_ptr<CaptureDevice>()> makeCapture;
+    // Ends the message loop; the entry's default asks the application to exit. Tests record.
+    std::function<void(int exitCode)> requestEnd;
+};
+
+// Screen numbers of ScreenState.
+enum : uint8_t { ScreenStart = 0, ScreenLiveVideo = 1, ScreenFraming = 2, ScreenFace = 3, ScreenResult = 5 };
+
+// Paper of the kiosk (1 = A6, 2 = A5, 3 = A4); kept beside the form as the kiosk always has.
+extern uint8_t PaperType;
+
+// The kiosk. Every operation of the kiosk is an operation of this form; each is defined in
+// the folder of the subsystem that owns it (app/ the shell, capture/, prediction/,
+// printing/). The fields hold the whole state of a running kiosk.
+class TFrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate. Throws KioskError when a step of it fails.
+    explicit TFrmMain(KioskServices services, QWidget* parent = nullptr);
+    ~TFrmMain() override;  // FormDestroy
+
+    // --- Lifecycle (app/mainform.cpp)
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void RequestEnd(int exitCode);  // ends the message loop without closing the form
+
+    QString ProgramDir;
+    QImage BackgroundBitmap;
+    bool EndRequested = false;
+    int EndExitCode = 0;
+
+    // --- Screen states and keys (app/keys.cpp)
+    void FormKeyDown(int& key);
+    void ShowLiveVideo();
+    void ConfirmExit();
+
+    uint8_t ScreenState = ScreenStart;
+    bool ReprintArmed = false;
+
+    // --- Painting and buttons (app/painting.cpp)
+    void FormPaint();
+    void LoadButtonPictures();
+    void FreeButtonPictures();
+    void DrawButtons();
+    uint8_t ButtonAt(int x, int y) const;
+    void SetHotButton(uint8_t n);
+    void SetButtonDown(bool down);
+    void FormMouseMove(int x, int y);
+    void FormMouseDown(Qt::MouseButton button, int x, int y);
+    void FormMouseUp(Qt::MouseButton button, int x, int y);
+    void FormDblClick(Qt::MouseButton button);
+    void RunButtonCommand(uint8_t n);
+    void NewPhoto();
+    void PartnerPhoto();
+    void EraseRect(const Rect& rect);  // the background shows there again
+    void DrawButtonPicture(uint8_t n, int picture);
+
+    FormSurface Surface;
+    std::vector<QImage> ButtonPictures;
+    std::array<QPoint, 11> ButtonPos{};  // 1..10
+    uint8_t HotButton = 0;
+    bool ButtonDown = false;
+    Qt::CursorShape FormCursor = Qt::ArrowCursor;
+    void SetFormCursor(Qt::CursorShape shape);
+    QColor ButtonFaceColour() const;
+
+    // --- Settings (app/settings.cpp)
+    void LoadSettings();
+    void SaveSettings();
+
+    uint16_t BoardId1 = 0, BoardId2 = 0, BoardId3 = 0, BoardId4 = 0;
+    int32_t BabyId1 = 0, BabyId2 = 0, BabyId3 = 0, BabyId4 = 0;
+    int32_t PrintLeftMargin = 10, PrintTopMargin = 10, PrintRightMargin = 10,
+            PrintBottomMargin = 10;
+    uint8_t PostPrintId = 0;
+
+    // --- Sounds and timers (app/sounds.cpp)
+    void StartSpeech();
+    void NoteActivity();
+    void Timer2Timer();
+    void Timer3Timer();
+    void PlayShortSound(const QString& fileName);
+
+    std::unique_ptr<SpeechPlayer> SoundPlayer;
+    std::unique_ptr<ClickSound> ShortSounds;
+    bool SpeechActive = false;
+    QTimer Timer2;  // idle timer
+    QTimer Timer3;  // replay timer
+
+    // --- Kiosk message box (app/messagebox.cpp)
+    bool AskConfirmation(const QString& text, const QString& caption);
+
+    // --- Capture (capture/)
+    void ConnectCapture();
+    void DisconnectCapture();
+    void TakeSnapshot();
+    void ShowVideoSourceDialog();
+    void ShowVideoFormatDialog();
+
+    QWidget* PnlVideo = nullptr;
+    std::unique_ptr<CaptureDevice> CaptureWindow;
+    QImage CaptureBitmap;
+
+    // --- Framing (capture/framing.cpp)
+    void PrepareHeadOutline();
+    void StartFraming();
+    void RenderFraming();
+    void DrawCornerHandles();
+    void RedrawFraming();
+    void DrawThumbnails();
+    void RefreshFramingIfChanged();
+    void CropFace();
+
+    QImage FramingBitmap, HeadOutlineBitmap, Face1Bitmap, Face2Bitmap;
+    Rect Face1Rect, Face2Rect, WorkRect, ResultRect, PhotoRect, CropRect;
+    Rect HandleTopLeft, HandleTopRight, HandleBottomRight, HandleBottomLeft;
+    uint32_t TintColour = 255;
+    uint8_t DragMode = 0;
+    int32_t LastMouseX = 0, LastMouseY = 0;
+    double AspectRatio = 0;
+    bool FrameChanged = false;
+    uint8_t FaceCount = 0;
+
+    // --- Partner photo (capture/partnerphoto.cpp)
+    void LoadPartnerPhoto();
+
+    // --- Prediction inputs and the run (prediction/)
+    void StartRun();
+
+    bool TestTwoed = false, Sexed1 = false, Sexed2 = false, TestSex = false, Testtwins = false,
+         Babyed = false, SelInamoratoed = false;
+    QDate Birthday1, Birthday2;
+
+    // --- Libraries, word lists, templates (prediction/)
+    void LoadWordLists();
+    void ScanBabyLibraries();
+    void ScanBoardLibraries();
+    bool LoadBoardTemplate();
+    bool LoadBabyTemplate();
+    void PickWords();
+    bool ReadBoardContainer(const QString& path);
+    bool ReadBabyContainer(const QString& path);
+
+    QStringList WordDatList, Word1DatList, Word2DatList;
+    QStringList Data1List, Data2List, Data3List, Data4List, Board1List, Board2List, Board3List;
+    QString Word1, Word2;
+    uint32_t WordSeed = 0;
+    BoardLayout Layout;  // the BoardLayout of the board read last
+    QImage BoardBitmap, BoardMaskBitmap, BabyBitmap;
+
+    // --- Composition (prediction/)
+    void ComposeResult();
+    void RecomposeResult();
+    void NextBoard();
+    void BuildResultPicture(QImage& target, int boxWidth, int boxHeight);
+    void ShowResult();
+
+    QImage ResultBitmap;
+
+    // --- Printing and records (printing/)
+    void ChoosePaper();
+    void PrintResult();
+    void RecordPrint();
+    bool LoadStats();
+    void SaveStats();
+    void CountPrint();
+    void ShowPrintReport();
+    void ArchiveResult();
+    void RecallArchive(int digit);
+
+    uint8_t PrintedPaper = 0;
+    QByteArray StatsImage;
+
+    // --- Window events
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    KioskServices services_;
+    bool shown_ = false;
+    bool needsFullPaint_ = true;
+
+public:
+    QDate Today() const;
+    KioskServices& Services() { return services_; }
+};

@@ -1,0 +1,1 @@
+#include "app/mainform.h"

@@ -1,0 +1,1 @@
+// Settings are read and written here.

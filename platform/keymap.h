@@ -1,0 +1,20 @@
+#pragma once
+
+#include <Qt>
+
+// Windows virtual-key codes used by the kiosk's key tables.
+namespace vk {
+constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18, Escape = 27,
+              Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
+              Right = 39, Down = 40, Insert = 45, Delete = 46, Numpad0 = 96, Multiply = 106,
+              Add = 107, Subtract = 109, Decimal = 110, Divide = 111, F1 = 112, NumLock = 144;
+constexpr int F(int n) { return F1 + n - 1; }
+}  // namespace vk
+
+// Maps a Qt key event (key() and its modifiers) to the Windows virtual-key code the kiosk's
+// key tables are written in; 0 for a key the tables cannot name.
+//
+// Keypad keys keep their keypad codes whatever the NumLock state: with NumLock off X11
+// reports keypad 1 as End and keypad . as Delete (with the keypad flag), and a kiosk whose
+// NumLock was switched off must still recall archived prints and start runs.
+int virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+// The invitation clip's player: one wave file at a time.
+class SpeechPlayer {
+public:
+    virtual ~SpeechPlayer() = default;
+    // True only while a clip is open and sounding.
+    virtual bool isPlaying() const = 0;
+    // Opens a wave clip, closing whatever was open; throws KioskError with the player's
+    // text when the clip or the device is refused.
+    virtual void open(const QString& path) = 0;
+    virtual void rewind() = 0;
+    virtual void play() = 0;  // returns at once
+    virtual void stop() = 0;
+};
+
+// Fire-and-forget short sounds; a new one cuts short the one still sounding.
+class ClickSound {
+public:
+    virtual ~ClickSound() = default;
+    virtual void play(const QString& path) = 0;
+};
+
+// The real players, over Qt Multimedia.
+std::unique_ptr<SpeechPlayer> makeMediaSpeechPlayer();
+std::unique_ptr<ClickSound> makeMediaClickSound();

@@ -1,0 +1,43 @@
+#include "testutil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/errorbox.h"
+
+ErrorBoxRecorder::ErrorBoxRecorder() {
+    setErrorBoxHandler([this](const QString& text) { texts << text; });
+}
+
+ErrorBoxRecorder::~ErrorBoxRecorder() { setErrorBoxHandler({}); }
+
+void whenModalOpens(std::function<void(QWidget*)> action) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [action, tries, poll]() {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            action(modal);
+            *poll = nullptr;  // break the cycle
+        } else if (++*tries < 500) {
+            QTimer::singleShot(10, *poll);
+        } else {
+            *poll = nullptr;
+        }
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

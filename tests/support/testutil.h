@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+// Records every standard error box shown while it lives, instead of waiting for a click.
+class ErrorBoxRecorder {
+public:
+    ErrorBoxRecorder();
+    ~ErrorBoxRecorder();
+    QStringList texts;
+};
+
+// Runs action once the next modal dialog is open (polls briefly), so a test can answer a
+// dialog that a command opens and waits on.
+void whenModalOpens(std::function<void(class QWidget*)> action);
+
+// Writes bytes to a file, creating folders; returns false on failure.
+bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
