@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "capture/capturedevice.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/sound.h"
@@ -84,7 +85,12 @@ void TFrmMain::FormCreate() {
     if (!SoundPlayer) SoundPlayer = makeMediaSpeechPlayer();
     ShortSounds = std::move(services_.clicks);
     if (!ShortSounds) ShortSounds = makeMediaClickSound();
-    StartSpeech();
+    // The last step: a clip the device refuses is reported and the kiosk runs without it.
+    try {
+        StartSpeech();
+    } catch (const KioskError& error) {
+        showErrorBox(error.text());
+    }
 }
 
 void TFrmMain::FormShow() {

@@ -15,13 +15,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "capture/capturedevice.h"
+#include "capture/framingrenderer.h"
 #include "platform/rect.h"
+#include "platform/sound.h"
 #include "platform/surface.h"
 #include "prediction/boardlayout.h"
 
-class CaptureDevice;
-class ClickSound;
-class SpeechPlayer;
 class QWidget;
 
 // What the kiosk takes from the machine. The program entry fills it with the real services;
@@ -135,6 +135,7 @@ public:
 
     QWidget* PnlVideo = nullptr;
     std::unique_ptr<CaptureDevice> CaptureWindow;
+    QWidget* VideoPreview = nullptr;  // shows CaptureWindow's frames inside PnlVideo
     QImage CaptureBitmap;
 
     // --- Framing (capture/framing.cpp)
@@ -146,6 +147,11 @@ public:
     void DrawThumbnails();
     void RefreshFramingIfChanged();
     void CropFace();
+    // The framing screen's part of the mouse handlers, run after the button handling.
+    void FramingMouseMove(int x, int y);
+    void FramingMouseDown(int x, int y);
+    void FramingMouseUp();
+    void FramingDblClick();
 
     QImage FramingBitmap, HeadOutlineBitmap, Face1Bitmap, Face2Bitmap;
     Rect Face1Rect, Face2Rect, WorkRect, ResultRect, PhotoRect, CropRect;
@@ -156,9 +162,12 @@ public:
     double AspectRatio = 0;
     bool FrameChanged = false;
     uint8_t FaceCount = 0;
+    FramingRenderer FramingPainter;  // keeps the stretched snapshot between drag steps
 
     // --- Partner photo (capture/partnerphoto.cpp)
     void LoadPartnerPhoto();
+    // The file the attendant picks, empty when cancelled; unset, the picture-open dialog asks.
+    std::function<QString()> ChoosePartnerPhotoFile;
 
     // --- Prediction inputs and the run (prediction/)
     void StartRun();

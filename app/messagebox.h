@@ -1,1 +1,27 @@
 #pragma once
+
+#include <QDialog>
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+
+// The kiosk's yes-or-no question, answered from the keypad's neighbourhood: Enter confirms,
+// F7 and Esc cancel.
+class TFrmMessageBox : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFrmMessageBox(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLabel* Image1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The 32 x 32 question icon: a white question mark on a blue disc, in 16 colours.
+QImage questionIcon();

@@ -16,35 +16,15 @@ void TFrmMain::RedrawFraming() {}
 void TFrmMain::DrawThumbnails() {}
 void TFrmMain::RefreshFramingIfChanged() {}
 void TFrmMain::CropFace() {}
+void TFrmMain::FramingMouseMove(int, int) {}
+void TFrmMain::FramingMouseDown(int, int) {}
+void TFrmMain::FramingMouseUp() {}
+void TFrmMain::FramingDblClick() {}
 void TFrmMain::LoadPartnerPhoto() {}
 
 // prediction/
-void TFrmMain::StartRun() {}
-void TFrmMain::LoadWordLists() {}
-void TFrmMain::ScanBabyLibraries() {}
-void TFrmMain::ScanBoardLibraries() {}
-bool TFrmMain::LoadBoardTemplate() { return false; }
-bool TFrmMain::LoadBabyTemplate() { return false; }
-void TFrmMain::PickWords() {}
-bool TFrmMain::ReadBoardContainer(const QString&) { return false; }
-bool TFrmMain::ReadBabyContainer(const QString&) { return false; }
-void TFrmMain::ComposeResult() {}
-void TFrmMain::RecomposeResult() {}
-void TFrmMain::NextBoard() {}
-void TFrmMain::BuildResultPicture(QImage&, int, int) {}
-void TFrmMain::ShowResult() {}
 
 // printing/
 void TFrmMain::ChoosePaper() {}
 void TFrmMain::PrintResult() {}
 void TFrmMain::RecordPrint() {}
-bool TFrmMain::LoadStats() { return true; }
-void TFrmMain::SaveStats() {}
-void TFrmMain::CountPrint() {}
-void TFrmMain::ShowPrintReport() {}
-void TFrmMain::ArchiveResult() {}
-void TFrmMain::RecallArchive(int) {}
-
-// app/settings.cpp
-void TFrmMain::LoadSettings() {}
-void TFrmMain::SaveSettings() {}

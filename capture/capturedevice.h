@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// A place frames can come from: a camera of the machine or a source of our own.
+struct CaptureSource {
+    QString id;    // kept in config.dat as [Camera] Source=; "demo" for the demo camera
+    QString name;  // shown in the source dialog
+};
+
+// A picture size and rate a source offers.
+struct CaptureFormat {
+    QSize resolution;
+    int framesPerSecond = 0;
+    QString key() const;  // kept in config.dat as [Camera] Format=, e.g. "640x480@15"
+};
+
+// The kiosk's video capture: a live frame source the preview shows and snapshots are taken
+// from. Implementations: the machine's cameras with the demo camera (kioskcapture.h), the demo
+// camera alone (democamera.h) and a still picture for tests (stillcamera.h).
+//
+// Everything runs on the user-interface thread. A device that is not connected delivers no
+// frames, and the kiosk treats it as a machine without a camera.
+class CaptureDevice {
+public:
+    virtual ~CaptureDevice() = default;
+
+    // The sources the source dialog offers.
+    virtual QList<CaptureSource> sources() const = 0;
+    // Connects to source (empty: the first camera, or the only source) in format (a CaptureFormat key; empty or
+    // unknown: the source's first format) and starts the frames. Whatever was connected before
+    // is disconnected first. False when the source does not exist or refuses.
+    virtual bool connectSource(const QString& source, const QString& format) = 0;
+    virtual void disconnectSource() = 0;
+    virtual bool isConnected() const = 0;
+    virtual QString currentSource() const = 0;  // empty when not connected
+    // The formats of the connected source and the one in use.
+    virtual QList<CaptureFormat> formats() const = 0;
+    virtual QString currentFormat() const = 0;
+    // The newest frame; a null picture before the first frame or when not connected.
+    virtual QImage currentFrame() = 0;
+
+    // Called whenever a newer frame can be read; the preview repaints on it.
+    std::function<void()> frameReady;
+
+protected:
+    void notifyFrame() {
+        if (frameReady) frameReady();
+    }
+};
+
+// Writes the device's current frame to path as a Windows bitmap file (24 bits a pixel).
+// False when there is no frame or the file cannot be written.
+bool saveFrameAsBitmap(CaptureDevice& device, const QString& path);

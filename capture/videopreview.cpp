@@ -1,0 +1,24 @@
+#include "capture/videopreview.h"
+
+#include <QPainter>
+
+#include "capture/capturedevice.h"
+
+VideoPreview::VideoPreview(CaptureDevice& device, QWidget* parent)
+    : QWidget(parent), device_(device) {
+    setObjectName(QStringLiteral("CaptureWindow"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    device_.frameReady = [this] { update(); };
+}
+
+VideoPreview::~VideoPreview() { device_.frameReady = nullptr; }
+
+void VideoPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QImage frame = device_.currentFrame();
+    if (frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawImage(rect(), frame);
+}

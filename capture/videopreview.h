@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+class CaptureDevice;
+
+// The live preview inside PnlVideo: the device's newest frame stretched over the whole widget
+// (black while there is none). It repaints when the device reports a frame; a hidden preview
+// costs nothing.
+class VideoPreview : public QWidget {
+public:
+    VideoPreview(CaptureDevice& device, QWidget* parent);
+    ~VideoPreview() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CaptureDevice& device_;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QByteArray>
+#include <QImage>
+
+// JPEG through libjpeg-turbo, in process.
+
+// Largest picture decodeJpeg allocates (bytes of the 24-bit result). A header that asks for
+// more is refused before anything is allocated.
+constexpr int64_t kMaxJpegPixelBytes = int64_t(512) * 1024 * 1024;
+
+// Decodes a JPEG file held in memory into a QImage::Format_BGR888 picture: colour and
+// greyscale (three equal channels) pictures, CMYK/YCCK converted to colour. Decoding stops
+// at the picture's end marker, so bytes after it are ignored. Throws KioskError with the
+// decoder's own message when the data is not a decodable JPEG picture, and a KioskError of
+// its own when the picture is too large to hold. Warnings (a truncated file, whose missing
+// area the decoder fills grey) are not errors.
+QImage decodeJpeg(const QByteArray& data);
+
+// Encodes a picture as a baseline JPEG file (quality 1..100, clamped; 4:2:0 sampling).
+// Any QImage format is accepted; alpha is dropped. Throws KioskError on failure or for a
+// null picture.
+QByteArray encodeJpeg(const QImage& image, int quality);

@@ -1,0 +1,227 @@
+#include "prediction/compose.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "platform/errors.h"
+#include "platform/surface.h"
+
+namespace {
+
+// m / 255 for every mask value, each held as a double.
+const std::array<double, 256>& maskWeights() {
+    static const std::array<double, 256> weights = [] {
+        std::array<double, 256> w{};
+        for (int m = 0; m < 256; ++m)
+            w[static_cast<size_t>(m)] = static_cast<double>(static_cast<long double>(m) / 255);
+        return w;
+    }();
+    return weights;
+}
+
+// The blend of one channel without floating point where that is provably the same: the
+// exact value is k / 255 with k = (255 - m) B + m P. When k is not a multiple of 255 the
+// exact value lies at least 1/255 away from an integer, far beyond the extended-precision
+// error, so both truncate alike. Only on a multiple (about one channel in 255, besides the
+// exact mask values 0 and 255) does the floating-point result decide whether it lands just
+// under the integer, and there it is computed as the rule says.
+inline uchar blendByte(const double* weights, int m, int b, int p) {
+    const int k = (255 - m) * b + m * p;
+    const int q = k / 255;
+    if (k != q * 255 || m == 0 || m == 255) return static_cast<uchar>(q);
+    const long double w = weights[m];
+    return static_cast<uchar>(Trunc((1.0L - w) * b + w * p));
+}
+
+// Row and column of the source pixel that each target pixel takes (as stretchNearest).
+std::vector<int> nearestIndex(int sourceLength, int targetLength, int step) {
+    std::vector<int> index(static_cast<size_t>(targetLength));
+    for (int i = 0; i < targetLength; ++i)
+        index[static_cast<size_t>(i)] =
+            static_cast<int>(int64_t(i) * sourceLength / targetLength) * step;
+    return index;
+}
+
+int scaled(uint16_t value, double s) { return Trunc(static_cast<long double>(value) * s); }
+
+QFont songFont(int pixelSize) {
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+// Places the top-left corner of the text's character cell at (x, y), as text drawn from
+// its top edge is placed. Qt draws from the baseline, which lies one ascent lower.
+void drawTextFromTop(QPainter& painter, int x, int y, const QString& text) {
+    if (text.isEmpty()) return;
+    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), text);
+}
+
+}  // namespace
+
+void FitSize(int& width, int& height, int boxWidth, int boxHeight) {
+    const double ratio = static_cast<double>(static_cast<long double>(width) / height);
+    if (width > height) {
+        width = boxWidth;
+        height = Trunc(boxWidth / static_cast<long double>(ratio));
+        if (height > boxHeight) {
+            height = boxHeight;
+            width = Trunc(boxHeight * static_cast<long double>(ratio));
+        }
+    } else {
+        height = boxHeight;
+        width = Trunc(boxHeight * static_cast<long double>(ratio));
+        if (width > boxWidth) {
+            width = boxWidth;
+            height = Trunc(boxWidth / static_cast<long double>(ratio));
+        }
+    }
+}
+
+double ScaleFactor(int fittedWidth, int boardWidth) {
+    return static_cast<double>(static_cast<long double>(fittedWidth) / boardWidth);
+}
+
+Rect ScalePlacement(const Placement& place, double s) {
+    Rect r;
+    r.Left = scaled(place.Left, s);
+    r.Top = scaled(place.Top, s);
+    r.Right = r.Left + scaled(place.Width, s);
+    r.Bottom = r.Top + scaled(place.Height, s);
+    return r;
+}
+
+int ScaledFontSize(uint8_t points, double s) { return Trunc(static_cast<long double>(points) * s); }
+
+int FontPixelSize(int points, int logicalDpi) {
+    // Nearest, halves away from zero, over a 64-bit product.
+    const int64_t product = int64_t(points) * logicalDpi;
+    const int64_t half = 36;
+    return static_cast<int>(product >= 0 ? (product + half) / 72 : (product - half) / 72);
+}
+
+int BlendChannel(int mask, int board, int picture) {
+    const long double w = maskWeights()[static_cast<size_t>(mask)];
+    return Trunc((1.0L - w) * board + w * picture);
+}
+
+QImage stretchToBgr(const QImage& source, const QSize& size) {
+    if (size.isEmpty()) return QImage();
+    if (source.isNull()) {
+        QImage black(size, QImage::Format_BGR888);
+        black.fill(0);
+        return black;
+    }
+    if (source.format() != QImage::Format_BGR888) {
+        // Nearest sampling and a per-pixel format conversion commute, so the smaller picture
+        // is the one converted. Pictures of under a byte a pixel are converted first, as the
+        // byte-wise stretch cannot address their pixels.
+        if (source.depth() < 8) return stretchToBgr(source.convertToFormat(QImage::Format_BGR888), size);
+        return stretchNearest(source, size).convertToFormat(QImage::Format_BGR888);
+    }
+    QImage out(size, QImage::Format_BGR888);
+    const int width = size.width(), height = size.height();
+    const std::vector<int> column = nearestIndex(source.width(), width, 3);
+    const std::vector<int> row = nearestIndex(source.height(), height, 1);
+    const size_t rowBytes = size_t(width) * 3;
+    for (int y = 0; y < height; ++y) {
+        uchar* dst = out.scanLine(y);
+        if (y > 0 && row[size_t(y)] == row[size_t(y) - 1]) {
+            std::memcpy(dst, out.constScanLine(y - 1), rowBytes);
+            continue;
+        }
+        const uchar* src = source.constScanLine(row[size_t(y)]);
+        for (int x = 0; x < width; ++x, dst += 3) {
+            const uchar* s = src + column[size_t(x)];
+            dst[0] = s[0];
+            dst[1] = s[1];
+            dst[2] = s[2];
+        }
+    }
+    return out;
+}
+
+void BlendIntoBoard(QImage& board, const QImage& picture, const Rect& rect, const QImage& mask) {
+    const int width = rect.width(), height = rect.height();
+    if (width <= 0 || height <= 0) return;
+    if (board.format() != QImage::Format_BGR888 || mask.format() != QImage::Format_BGR888 ||
+        mask.size() != board.size())
+        throw KioskError(QStringLiteral("The board and its mask must be 24-bit pictures of one size"));
+    if (rect.Left < 0 || rect.Top < 0 || rect.Bottom > board.height())
+        throw KioskError(QStringLiteral("Scan line index out of range"));
+    // Templates are made so that nothing reaches past the right edge; what does is cut off.
+    const int columns = std::min(width, board.width() - rect.Left);
+    if (columns <= 0) return;
+
+    const QImage work = stretchToBgr(picture, QSize(width, height));
+    const double* weights = maskWeights().data();
+    const int bytes = columns * 3;
+    for (int r = 0; r < height; ++r) {
+        uchar* b = board.scanLine(rect.Top + r) + size_t(rect.Left) * 3;
+        const uchar* m = mask.constScanLine(rect.Top + r) + size_t(rect.Left) * 3;
+        const uchar* p = work.constScanLine(r);
+        for (int i = 0; i < bytes; ++i) b[i] = blendByte(weights, m[i], b[i], p[i]);
+    }
+}
+
+QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHeight) {
+    if (input.board.isNull()) throw KioskError(QStringLiteral("No board picture to compose"));
+    int width = input.board.width(), height = input.board.height();
+    FitSize(width, height, boxWidth, boxHeight);
+    if (width <= 0 || height <= 0)
+        throw KioskError(QStringLiteral("The result area is empty"));
+    const QSize fitted(width, height);
+    QImage board = stretchToBgr(input.board, fitted);
+    const double s = ScaleFactor(width, input.board.width());
+    const QImage mask = stretchToBgr(input.mask, fitted);
+
+    const BoardLayout& layout = input.layout;
+    BlendIntoBoard(board, input.face1, ScalePlacement(layout.Face1Place, s), mask);
+    if (input.twoFaces) BlendIntoBoard(board, input.face2, ScalePlacement(layout.Face2Place, s), mask);
+    BlendIntoBoard(board, input.baby, ScalePlacement(layout.BabyPlace, s), mask);
+    if (input.twins) BlendIntoBoard(board, input.baby, ScalePlacement(layout.TwinPlace, s), mask);
+
+    drawWords(board, input, s);
+    return board;
+}
+
+void drawWords(QImage& picture, const CompositionInput& input, double s) {
+    const BoardLayout& layout = input.layout;
+    // A size that comes out as 0 points has no height to draw with; such words are left out.
+    const int firstPixels = FontPixelSize(ScaledFontSize(layout.Word1Size, s), input.logicalDpi);
+    const int secondPixels = FontPixelSize(ScaledFontSize(layout.Word2Size, s), input.logicalDpi);
+    const bool first = !input.word1.isEmpty() && firstPixels > 0;
+    const bool second = !input.twoFaces && !input.word2.isEmpty() && secondPixels > 0;
+    if (!first && !second) return;
+
+    QPainter painter(&picture);
+    painter.setPen(Qt::black);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    if (first) {
+        painter.setFont(songFont(firstPixels));
+        drawTextFromTop(painter, scaled(layout.Word1Pos.X, s), scaled(layout.Word1Pos.Y, s),
+                        input.word1);
+    }
+    if (second) {
+        painter.setFont(songFont(secondPixels));
+        const int x = scaled(layout.Word2Pos.X, s), y = scaled(layout.Word2Pos.Y, s);
+        const qsizetype tab = input.word2.indexOf(QLatin1Char('\t'));
+        if (tab < 0) {
+            drawTextFromTop(painter, x, y, input.word2);
+        } else {
+            // The second line sits one text height of the whole entry plus 2 pixels lower;
+            // further TABs stay in it.
+            const int h = painter.fontMetrics().size(Qt::TextSingleLine, input.word2).height();
+            drawTextFromTop(painter, x, y, input.word2.left(tab));
+            drawTextFromTop(painter, x, y + h + 2, input.word2.mid(tab + 1));
+        }
+    }
+}

@@ -1,0 +1,78 @@
+// The main form's side of the result picture: load the templates, let the core build the
+// picture from the form's fields, show it.
+#include <array>
+
+#include "app/mainform.h"
+#include "platform/errorbox.h"
+#include "prediction/compose.h"
+#include "prediction/libraries.h"
+
+void TFrmMain::ComposeResult() {
+    NoteActivity();
+    if (!LoadBoardTemplate()) {
+        showErrorBox(QStringLiteral("模板文件出错！"));
+        return;
+    }
+    if (!LoadBabyTemplate()) {
+        showErrorBox(QStringLiteral("程序出错！"));
+        return;
+    }
+    PickWords();
+    BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
+    EraseRect(Face1Rect);
+    EraseRect(Face2Rect);
+    ShowResult();
+    ScreenState = ScreenResult;
+}
+
+void TFrmMain::RecomposeResult() {
+    if (!LoadBoardTemplate()) {
+        showErrorBox(QStringLiteral("模板文件出错！"));
+        return;
+    }
+    BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
+    EraseRect(Face1Rect);
+    EraseRect(Face2Rect);
+    ShowResult();
+}
+
+void TFrmMain::NextBoard() {
+    NoteActivity();
+    const std::array<const QStringList*, 3> lists{&Board1List, &Board2List, &Board3List};
+    const std::array<uint16_t*, 3> indexes{&BoardId1, &BoardId2, &BoardId3};
+    const size_t k = size_t(chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed) - 1);
+    if (lists[k]->size() < 2) return;
+    // 16 bits: 65535 steps on to 0. An index equal to the count is read as the first board.
+    ++*indexes[k];
+    RecomposeResult();
+}
+
+// The picture is built completely before the target is replaced, so a refused template
+// (a place below the board, a picture that would not decode) leaves the old one.
+void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight) {
+    CompositionInput input;
+    input.board = BoardBitmap;
+    input.mask = BoardMaskBitmap;
+    input.face1 = Face1Bitmap;
+    input.face2 = Face2Bitmap;
+    input.baby = BabyBitmap;
+    input.layout = Layout;
+    input.twoFaces = TestTwoed || SelInamoratoed;
+    input.twins = Testtwins;
+    input.word1 = Word1;
+    input.word2 = Word2;
+    input.logicalDpi = logicalDpiY();
+    target = buildResultPicture(input, boxWidth, boxHeight);
+}
+
+void TFrmMain::ShowResult() {
+    // Integer division cuts toward zero; with an odd difference the target is one pixel
+    // larger than the picture, which the stretch then fills.
+    const int dx = (ResultRect.width() - ResultBitmap.width()) / 2;
+    const int dy = (ResultRect.height() - ResultBitmap.height()) / 2;
+    EraseRect(ResultRect);
+    const Rect target{ResultRect.Left + dx, ResultRect.Top + dy, ResultRect.Right - dx,
+                      ResultRect.Bottom - dy};
+    Surface.stretchDraw(target.toQRect(), ResultBitmap);
+    DrawButtons();
+}

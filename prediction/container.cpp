@@ -1,0 +1,287 @@
+#include "prediction/container.h"
+
+#include <array>
+#include <limits>
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QtEndian>
+
+#include "platform/errors.h"
+#include "platform/jpeg.h"
+
+namespace {
+
+uint16_t u16At(const char* p, int offset) {
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(p + offset));
+}
+void putU16(char* p, int offset, uint16_t v) {
+    qToLittleEndian<quint16>(v, reinterpret_cast<uchar*>(p + offset));
+}
+int32_t i32At(const QByteArray& file, int64_t offset) {
+    return qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(file.constData() + offset));
+}
+QByteArray i32Bytes(int32_t v) {
+    QByteArray out(4, '\0');
+    qToLittleEndian<qint32>(v, reinterpret_cast<uchar*>(out.data()));
+    return out;
+}
+
+Placement placementAt(const char* p, int offset) {
+    return {u16At(p, offset), u16At(p, offset + 2), u16At(p, offset + 4), u16At(p, offset + 6)};
+}
+void putPlacement(char* p, int offset, const Placement& place) {
+    putU16(p, offset, place.Left);
+    putU16(p, offset + 2, place.Top);
+    putU16(p, offset + 4, place.Width);
+    putU16(p, offset + 6, place.Height);
+}
+
+// The first picture of both kinds: its first 50 bytes, then everything from the end of the
+// filler on.
+QByteArray joinSplitPicture(const QByteArray& file, int64_t tailLength) {
+    QByteArray out;
+    out.reserve(qsizetype(kSplitHeadBytes + tailLength));
+    out.append(file.constData() + kSplitOffset, kSplitHeadBytes);
+    out.append(file.constData() + kSplitTailOffset, qsizetype(tailLength));
+    return out;
+}
+
+// Header bytes up to the filler's end with the picture's first 50 bytes in place.
+QByteArray splitPictureFront(const QByteArray& header100, const QByteArray& jpeg) {
+    QByteArray out = header100;
+    out.append(jpeg.left(kSplitHeadBytes));
+    out.append(QByteArray(kFillerBytes, '\0'));
+    out.append(jpeg.mid(kSplitHeadBytes));
+    return out;
+}
+
+void checkPackable(const QByteArray& jpeg, const char* what) {
+    if (jpeg.size() < kSplitHeadBytes)
+        throw KioskError(QStringLiteral("the %1 picture is %2 bytes; a container needs at least %3")
+                             .arg(QLatin1String(what))
+                             .arg(jpeg.size())
+                             .arg(kSplitHeadBytes));
+    // The mask's length field sits at L1 + 200 and must itself fit a signed 32-bit offset.
+    if (int64_t(jpeg.size()) > int64_t(std::numeric_limits<int32_t>::max()) - 1024)
+        throw KioskError(QStringLiteral("the %1 picture is too large for a container")
+                             .arg(QLatin1String(what)));
+}
+
+struct FieldSpec {
+    const char* key;
+    int count;
+};
+constexpr std::array<FieldSpec, 6> kFields{{{"face1", 4}, {"face2", 4}, {"baby", 4}, {"twin", 4},
+                                            {"word1", 3}, {"word2", 3}}};
+
+}  // namespace
+
+BoardLayout parseBoardLayout(const char* header) {
+    BoardLayout layout;
+    layout.Face1Place = placementAt(header, 0);
+    layout.Face2Place = placementAt(header, 8);
+    layout.BabyPlace = placementAt(header, 16);
+    layout.TwinPlace = placementAt(header, 24);
+    layout.Word1Pos = {u16At(header, 32), u16At(header, 34)};
+    layout.Word2Pos = {u16At(header, 36), u16At(header, 38)};
+    layout.Word1Size = uint8_t(header[40]);
+    layout.Word2Size = uint8_t(header[41]);
+    return layout;
+}
+
+void writeBoardLayout(const BoardLayout& layout, char* header) {
+    putPlacement(header, 0, layout.Face1Place);
+    putPlacement(header, 8, layout.Face2Place);
+    putPlacement(header, 16, layout.BabyPlace);
+    putPlacement(header, 24, layout.TwinPlace);
+    putU16(header, 32, layout.Word1Pos.X);
+    putU16(header, 34, layout.Word1Pos.Y);
+    putU16(header, 36, layout.Word2Pos.X);
+    putU16(header, 38, layout.Word2Pos.Y);
+    header[40] = char(layout.Word1Size);
+    header[41] = char(layout.Word2Size);
+}
+
+ContainerResult<BoardParts> splitBoardContainer(const QByteArray& file) {
+    ContainerResult<BoardParts> result;
+    const int64_t size = file.size();
+    if (size < kSplitTailOffset) {
+        result.error = QStringLiteral("damaged board container: the file is %1 bytes, shorter than "
+                                      "the %2 bytes of its fixed part")
+                           .arg(size)
+                           .arg(kSplitTailOffset);
+        return result;
+    }
+    const int64_t l1 = i32At(file, kBoardLengthOffset);
+    if (l1 < kSplitHeadBytes) {
+        result.error = QStringLiteral("damaged board container: board picture length %1 at offset "
+                                      "96 is below %2")
+                           .arg(l1)
+                           .arg(kSplitHeadBytes);
+        return result;
+    }
+    // The mask's length field follows the board picture: offset L1 + 200, four bytes.
+    const int64_t maskLengthOffset = l1 + (kSplitTailOffset - kSplitHeadBytes);
+    if (maskLengthOffset + 4 > size) {
+        result.error = QStringLiteral("damaged board container: board picture length %1 reaches "
+                                      "past the end of the file (%2 bytes)")
+                           .arg(l1)
+                           .arg(size);
+        return result;
+    }
+    const int64_t l2 = i32At(file, maskLengthOffset);
+    const int64_t maskOffset = maskLengthOffset + 4;
+    if (l2 <= 0 || maskOffset + l2 > size) {
+        result.error = QStringLiteral("damaged board container: mask picture length %1 at offset %2 "
+                                      "does not fit the %3 bytes left in the file")
+                           .arg(l2)
+                           .arg(maskLengthOffset)
+                           .arg(size - maskOffset);
+        return result;
+    }
+    BoardParts parts;
+    parts.layout = parseBoardLayout(file.constData());
+    parts.boardLength = int32_t(l1);
+    parts.maskLength = int32_t(l2);
+    parts.boardStream = joinSplitPicture(file, size - kSplitTailOffset);
+    parts.boardJpeg = joinSplitPicture(file, l1 - kSplitHeadBytes);
+    parts.maskJpeg = file.mid(qsizetype(maskOffset), qsizetype(l2));
+    parts.trailingBytes = size - (maskOffset + l2);
+    result.value = std::move(parts);
+    return result;
+}
+
+ContainerResult<BabyParts> splitBabyContainer(const QByteArray& file) {
+    ContainerResult<BabyParts> result;
+    const int64_t size = file.size();
+    if (size < kSplitTailOffset) {
+        result.error = QStringLiteral("damaged baby container: the file is %1 bytes, shorter than "
+                                      "the %2 bytes of its fixed part")
+                           .arg(size)
+                           .arg(kSplitTailOffset);
+        return result;
+    }
+    result.value = BabyParts{joinSplitPicture(file, size - kSplitTailOffset)};
+    return result;
+}
+
+ContainerResult<BoardContents> readBoardContainer(const QByteArray& file) {
+    ContainerResult<BoardContents> result;
+    ContainerResult<BoardParts> parts = splitBoardContainer(file);
+    if (!parts.ok()) {
+        result.error = parts.error;
+        return result;
+    }
+    BoardContents contents;
+    contents.layout = parts.value->layout;
+    contents.board = decodeJpeg(parts.value->boardStream);
+    contents.mask = decodeJpeg(parts.value->maskJpeg);
+    result.value = std::move(contents);
+    return result;
+}
+
+ContainerResult<BabyContents> readBabyContainer(const QByteArray& file) {
+    ContainerResult<BabyContents> result;
+    ContainerResult<BabyParts> parts = splitBabyContainer(file);
+    if (!parts.ok()) {
+        result.error = parts.error;
+        return result;
+    }
+    result.value = BabyContents{decodeJpeg(parts.value->babyJpeg)};
+    return result;
+}
+
+QByteArray packBoardContainer(const BoardLayout& layout, const QByteArray& boardJpeg,
+                              const QByteArray& maskJpeg) {
+    checkPackable(boardJpeg, "board");
+    checkPackable(maskJpeg, "mask");
+    QByteArray header(kSplitOffset, '\0');
+    writeBoardLayout(layout, header.data());
+    qToLittleEndian<qint32>(qint32(boardJpeg.size()),
+                            reinterpret_cast<uchar*>(header.data() + kBoardLengthOffset));
+    QByteArray out = splitPictureFront(header, boardJpeg);
+    out.append(i32Bytes(int32_t(maskJpeg.size())));
+    out.append(maskJpeg);
+    return out;
+}
+
+QByteArray packBabyContainer(const QByteArray& babyJpeg) {
+    checkPackable(babyJpeg, "baby");
+    return splitPictureFront(QByteArray(kSplitOffset, '\0'), babyJpeg);
+}
+
+QString layoutToText(const BoardLayout& layout) {
+    auto place = [](const char* key, const Placement& p) {
+        return QStringLiteral("%1 = %2 %3 %4 %5\n")
+            .arg(QLatin1String(key), -5)
+            .arg(p.Left)
+            .arg(p.Top)
+            .arg(p.Width)
+            .arg(p.Height);
+    };
+    auto word = [](const char* key, const WordPos& p, uint8_t size) {
+        return QStringLiteral("%1 = %2 %3 %4\n").arg(QLatin1String(key), -5).arg(p.X).arg(p.Y).arg(size);
+    };
+    return place("face1", layout.Face1Place) + place("face2", layout.Face2Place) +
+           place("baby", layout.BabyPlace) + place("twin", layout.TwinPlace) +
+           word("word1", layout.Word1Pos, layout.Word1Size) +
+           word("word2", layout.Word2Pos, layout.Word2Size);
+}
+
+bool setLayoutField(BoardLayout& layout, const QString& key, const QString& numbers,
+                    QString* error) {
+    auto fail = [error](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    int count = 0;
+    for (const FieldSpec& f : kFields)
+        if (key == QLatin1String(f.key)) count = f.count;
+    if (count == 0) return fail(QStringLiteral("unknown layout key \"%1\"").arg(key));
+    const QStringList parts =
+        numbers.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    if (parts.size() != count)
+        return fail(QStringLiteral("%1 takes %2 numbers, got %3").arg(key).arg(count).arg(parts.size()));
+    std::array<uint16_t, 4> v{};
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        const uint value = parts[i].toUInt(&ok);
+        const uint limit = (count == 3 && i == 2) ? 255u : 65535u;
+        if (!ok || value > limit)
+            return fail(QStringLiteral("%1: \"%2\" is not a number from 0 to %3").arg(key, parts[i]).arg(limit));
+        v[size_t(i)] = uint16_t(value);
+    }
+    const Placement place{v[0], v[1], v[2], v[3]};
+    if (key == QLatin1String("face1")) layout.Face1Place = place;
+    else if (key == QLatin1String("face2")) layout.Face2Place = place;
+    else if (key == QLatin1String("baby")) layout.BabyPlace = place;
+    else if (key == QLatin1String("twin")) layout.TwinPlace = place;
+    else if (key == QLatin1String("word1")) {
+        layout.Word1Pos = {v[0], v[1]};
+        layout.Word1Size = uint8_t(v[2]);
+    } else {
+        layout.Word2Pos = {v[0], v[1]};
+        layout.Word2Size = uint8_t(v[2]);
+    }
+    return true;
+}
+
+std::optional<BoardLayout> layoutFromText(const QString& text, QString* error) {
+    BoardLayout layout;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        QString lineError;
+        if (eq < 0) {
+            lineError = QStringLiteral("expected \"key = numbers\"");
+        } else if (setLayoutField(layout, line.left(eq).trimmed(), line.mid(eq + 1), &lineError)) {
+            continue;
+        }
+        if (error) *error = QStringLiteral("line %1: %2").arg(n + 1).arg(lineError);
+        return std::nullopt;
+    }
+    return layout;
+}

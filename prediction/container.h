@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include "prediction/boardlayout.h"
+
+// Template containers: a board container holds a layout header, a board picture and a mask
+// picture; a baby container holds one baby picture. Both keep their first JPEG picture
+// split around 100 filler bytes:
+//
+//   board: [0..41] layout  [42..95] unused  [96] L1 (int32 LE)  [100..149] first 50 bytes of
+//          the board JPEG  [150..249] filler  [250..] the other L1 - 50 bytes
+//          [L1 + 200] L2 (int32 LE)  [L1 + 204 ..] the mask JPEG, L2 bytes; anything after it
+//          is ignored.
+//   baby:  [0..99] unused  [100..149] first 50 bytes of the baby JPEG  [150..249] filler
+//          [250..end of file] the rest of it.
+//
+// Containers are outside input: every length and offset is checked against the file's size
+// (in 64 bits) before it is used, and a file whose structure does not hold is reported as a
+// damaged template, never read past its end.
+
+constexpr int kLayoutBytes = 42;
+constexpr int kSplitOffset = 100;      // where the first 50 bytes of the first picture start
+constexpr int kSplitHeadBytes = 50;    // bytes of the picture before the filler
+constexpr int kFillerBytes = 100;
+constexpr int kSplitTailOffset = 250;  // where the rest of the first picture starts
+constexpr int kBoardLengthOffset = 96;
+
+// The layout header, little-endian, from the first kLayoutBytes bytes of `header`.
+BoardLayout parseBoardLayout(const char* header);
+void writeBoardLayout(const BoardLayout& layout, char* header);
+
+// A container split into its pieces, pictures still encoded.
+struct BoardParts {
+    BoardLayout layout;
+    int32_t boardLength = 0;  // L1
+    int32_t maskLength = 0;   // L2
+    // What the kiosk hands the decoder for the board: bytes 100..149 and 250..end of file.
+    // The decoder stops at the picture's end marker, so the bytes after it do no harm.
+    QByteArray boardStream;
+    QByteArray boardJpeg;  // exactly the L1 bytes of the stored board picture
+    QByteArray maskJpeg;   // exactly the L2 bytes of the stored mask picture
+    int64_t trailingBytes = 0;  // after the mask, ignored
+};
+struct BabyParts {
+    QByteArray babyJpeg;  // bytes 100..149 and 250..end of file
+};
+
+// The structure of a container, checked. On failure `error` says what is wrong (in English,
+// for template authors) and the value is empty.
+template <typename T>
+struct ContainerResult {
+    std::optional<T> value;
+    QString error;
+    bool ok() const { return value.has_value(); }
+};
+
+ContainerResult<BoardParts> splitBoardContainer(const QByteArray& file);
+ContainerResult<BabyParts> splitBabyContainer(const QByteArray& file);
+
+// The decoded contents. Pictures are QImage::Format_BGR888 (greyscale as three equal
+// channels).
+struct BoardContents {
+    BoardLayout layout;
+    QImage board;
+    QImage mask;
+};
+struct BabyContents {
+    QImage baby;
+};
+
+// Split and decode. A damaged structure is reported in the result; a picture that does not
+// decode throws KioskError with the decoder's message.
+ContainerResult<BoardContents> readBoardContainer(const QByteArray& file);
+ContainerResult<BabyContents> readBabyContainer(const QByteArray& file);
+
+// Writers for template authors. The pictures are stored exactly as given (no re-encoding),
+// so the kiosk decodes what the author made. The unread bytes (board 42..95, baby 0..99,
+// both filler runs 150..249) are written as zeros. Throws KioskError when a picture is
+// shorter than 50 bytes or longer than a 32-bit length can say.
+QByteArray packBoardContainer(const BoardLayout& layout, const QByteArray& boardJpeg,
+                              const QByteArray& maskJpeg);
+QByteArray packBabyContainer(const QByteArray& babyJpeg);
+
+// The layout as a small text file, one place a line, as template authors write it:
+//   face1 = L T W H
+//   face2 = L T W H
+//   baby  = L T W H
+//   twin  = L T W H
+//   word1 = X Y SIZE
+//   word2 = X Y SIZE
+// Blank lines and lines starting with '#' are ignored; keys left out stay 0. Parsing fails
+// (nullopt, `error` set) on an unknown key, a wrong count of numbers or a value out of range
+// (places and positions 0..65535, sizes 0..255).
+QString layoutToText(const BoardLayout& layout);
+std::optional<BoardLayout> layoutFromText(const QString& text, QString* error);
+// One key of that format: "face1", "face2", "baby", "twin" take 4 numbers, "word1", "word2"
+// take 3. Same checks as layoutFromText.
+bool setLayoutField(BoardLayout& layout, const QString& key, const QString& numbers,
+                    QString* error);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QDate>
+#include <QImage>
+#include <QString>
+
+class ProfileFile;
+
+// The archive of the last ten printed results: folder "back/" beside the program with three
+// bitmaps per slot N (camera1_N.bmp, camera2_N.bmp, BmpBaby_N.bmp) and the section "lis_N"
+// of lis.dat holding the inputs the result is rebuilt from.
+namespace archive {
+
+QString folderPath(const QString& programDir);  // programDir + "back/"
+QString face1Path(const QString& folder, int slot);
+QString face2Path(const QString& folder, int slot);
+QString babyPath(const QString& folder, int slot);
+QString listPath(const QString& folder);  // folder + "lis.dat"
+QString sectionName(int slot);            // "lis_" + slot
+
+// The slot a keypad digit names: 1 the latest print, 2 the one before, ..., 9, and 0 the tenth
+// latest (the slot the next print overwrites). postPrintId is the next slot to be written.
+int slotForDigit(int postPrintId, int digit);
+// The slot after id, 9 going back to 0 (an id above 9, from an edited config.dat, also gives 0).
+uint8_t nextPostPrintId(uint8_t id);
+
+// Dates are written as year-month-day without leading zeros ("2005-3-12"), the short date of
+// Chinese Windows. Reading takes that and the other common Windows forms: '-', '/' or '.'
+// between the parts, with or without leading zeros, and "2005年3月12日". A four-digit year is
+// required; nullopt for anything else or a day the calendar lacks.
+QString formatDate(const QDate& date);
+std::optional<QDate> parseDate(const QString& text);
+
+// The inputs of one archived result, with the values a missing key gives.
+struct Entry {
+    bool TestTwoed = false;
+    QDate Birthday1;
+    bool Sexed1 = true;
+    QDate Birthday2;
+    bool Sexed2 = false;
+    bool TestSex = true;
+    bool Testtwins = false;
+    bool Babyed = true;
+    bool SelInamoratoed = false;
+    uint16_t BoardId1 = 0, BoardId2 = 0, BoardId3 = 0;
+    QString Word1, Word2;
+};
+
+// Writes the fourteen keys of the entry, in their fixed order, into section "lis_" + slot
+// (memory only; the caller saves the profile).
+void writeEntry(ProfileFile& list, int slot, const Entry& entry);
+// Reads section "lis_" + slot. A missing or unreadable value takes its default; the missing
+// birthdays are today moved back 20 and 19 years.
+Entry readEntry(const ProfileFile& list, int slot, const QDate& today);
+
+// A picture as a Windows bitmap file, through a temporary file beside it renamed over the old
+// one, so a slot's picture is never half written. Throws KioskError("Unable to write to
+// <full path>") when the picture is empty or the file cannot be written; the old file stays.
+void saveBitmap(const QString& path, const QImage& picture);
+// The bitmap file as a 24-bit picture (QImage::Format_BGR888). Throws KioskError naming the
+// full path when it cannot be read or is not a bitmap.
+QImage loadBitmap(const QString& path);
+
+// Everything one slot holds.
+struct Slot {
+    QImage face1, face2, baby;
+    Entry entry;
+};
+
+// True when the folder and the slot's three bitmaps exist (lis.dat may be missing).
+bool slotExists(const QString& folder, int slot);
+// Stores a slot: creates the folder (one level) when missing, writes the three bitmaps and
+// the slot's section of lis.dat. All three pictures are encoded before any file is touched,
+// so an empty or unwritable picture leaves the slot's old files as they were. Throws
+// KioskError naming the file that failed.
+void saveSlot(const QString& folder, int slot, const Slot& content);
+// Reads a slot whose files exist: the three bitmaps, then the section with the defaults of
+// Entry for what is missing. Throws KioskError naming the file that is damaged or unreadable.
+Slot loadSlot(const QString& folder, int slot, const QDate& today);
+
+}  // namespace archive

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QByteArray>
+#include <QDate>
+#include <QDialog>
+#include <QTableWidget>
+
+class QLabel;
+class QPushButton;
+
+// A grid with a fixed header row 0 and whole-row selection, numbered as the report's
+// handlers count rows: row 0 is the header, rows 1..RowCount() - 1 hold data.
+//
+// Selecting another row from code (SetRow), with the arrow keys or with the mouse runs
+// onClick, as a click does; changing the row count does not, and keeps the selected row
+// inside the rows that remain.
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+
+public:
+    explicit StringGrid(QWidget* parent = nullptr);
+
+    std::function<void()> onClick;
+
+    int RowCount() const { return rowCount() + 1; }
+    void SetRowCount(int count);  // at least 1, the header alone
+    int Row() const { return row_; }
+    void SetRow(int row);
+    // Row 0 is the header. A cell outside the grid reads as empty.
+    QString Cell(int column, int row) const;
+    void SetCell(int column, int row, const QString& text);
+
+private:
+    void currentRowChanged(int qtRow);
+    void showRow();
+
+    int row_ = 1;
+    bool quiet_ = false;
+};
+
+// The print report: prints per year, per month of the selected year and per day of the
+// selected month, A6, A5 and A4 each, with the all-time totals below. Read-only; it works on
+// its own copy of the statistics image.
+class TFrmDisplayList : public QDialog {
+    Q_OBJECT
+
+public:
+    // today gives the local date the report marks; FormCreate runs here.
+    TFrmDisplayList(const QByteArray& statsImage, std::function<QDate()> today,
+                    QWidget* parent = nullptr);
+
+    void FormCreate();
+    void FormKeyDown(int key);  // Windows virtual-key code
+    void Button1Click();
+    void StringGrid1Click();
+    void StringGrid2Click();
+
+    void FillYears();
+    void ShowYear(int force);
+    void ShowMonth(int force);
+
+    StringGrid* StringGrid1 = nullptr;
+    StringGrid* StringGrid2 = nullptr;
+    StringGrid* StringGrid3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    uint16_t ShownYear = 0;
+    uint16_t ShownMonth = 0;
+    int ShownYearRecord = -1;  // record index in the image, -1 while none is shown
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool closingKey(QKeyEvent* event);
+
+    QByteArray image_;
+    std::function<QDate()> today_;
+};

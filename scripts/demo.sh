@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the kiosk, writes a complete demo kiosk folder in ./demo, puts the kiosk beside its
+# data and starts it. The demo uses the built-in demo camera and prints to PDF files in
+# demo/prints.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target velmora velmora-tool
+[ -d demo ] || ./build/velmora-tool demo-data demo
+cp build/velmora demo/velmora
+exec ./demo/velmora
