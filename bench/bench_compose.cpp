@@ -21,7 +21,8 @@ QImage demoPicture(int width, int height, int seed) {
         for (int x = 0; x < width; ++x) {
             row[3 * x + 0] = uchar((x * 255 / width + seed * 40 + ((x * y) >> 6)) & 255);
             row[3 * x + 1] = uchar((y * 255 / height + seed * 70) & 255);
-            row[3 * x + 2] = uchar(((x + y) * 128 / (width + height) + seed * 20 + (x ^ y) % 17) & 255);
+            row[3 * x + 2] =
+                uchar(((x + y) * 128 / (width + height) + seed * 20 + (x ^ y) % 17) & 255);
         }
     }
     return image;
@@ -35,7 +36,8 @@ QImage demoMask(int width, int height, const BoardLayout& layout) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    for (const Placement& p : {layout.Face1Place, layout.Face2Place, layout.BabyPlace, layout.TwinPlace})
+    for (const Placement& p :
+         {layout.Face1Place, layout.Face2Place, layout.BabyPlace, layout.TwinPlace})
         painter.drawEllipse(p.Left, p.Top, p.Width, p.Height);
     return mask;
 }
@@ -78,7 +80,8 @@ struct Fixture {
     }
     static QByteArray read(const QString& path) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) throw KioskError(QStringLiteral("cannot read ") + path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw KioskError(QStringLiteral("cannot read ") + path);
         return file.readAll();
     }
 };

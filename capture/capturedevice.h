@@ -28,14 +28,14 @@ struct CaptureFormat {
 // Everything runs on the user-interface thread. A device that is not connected delivers no
 // frames, and the kiosk treats it as a machine without a camera.
 class CaptureDevice {
-public:
+  public:
     virtual ~CaptureDevice() = default;
 
     // The sources the source dialog offers.
     virtual QList<CaptureSource> sources() const = 0;
-    // Connects to source (empty: the first camera, or the only source) in format (a CaptureFormat key; empty or
-    // unknown: the source's first format) and starts the frames. Whatever was connected before
-    // is disconnected first. False when the source does not exist or refuses.
+    // Connects to source (empty: the first camera, or the only source) in format (a CaptureFormat
+    // key; empty or unknown: the source's first format) and starts the frames. Whatever was
+    // connected before is disconnected first. False when the source does not exist or refuses.
     virtual bool connectSource(const QString& source, const QString& format) = 0;
     virtual void disconnectSource() = 0;
     virtual bool isConnected() const = 0;
@@ -49,7 +49,7 @@ public:
     // Called whenever a newer frame can be read; the preview repaints on it.
     std::function<void()> frameReady;
 
-protected:
+  protected:
     void notifyFrame() {
         if (frameReady) frameReady();
     }

@@ -24,9 +24,9 @@ QImage drawDemoFrame(double seconds) {
     p.fillRect(frame.rect(), wall);
 
     const double phase = 2 * kPi * seconds / 4.0;
-    const double sway = 14 * std::sin(phase);            // pixels across
-    const double tilt = 2.5 * std::sin(phase + 0.6);     // degrees
-    const double bob = 3 * std::sin(2 * phase);          // pixels down
+    const double sway = 14 * std::sin(phase);         // pixels across
+    const double tilt = 2.5 * std::sin(phase + 0.6);  // degrees
+    const double bob = 3 * std::sin(2 * phase);       // pixels down
 
     // Shoulders and chest move less than the head.
     p.save();
@@ -107,9 +107,13 @@ CaptureSource DemoCamera::source() {
     return CaptureSource{QString::fromLatin1(kSourceId), QStringLiteral("演示摄像头 (demo)")};
 }
 
-CaptureFormat DemoCamera::format() { return CaptureFormat{QSize(640, 480), 15}; }
+CaptureFormat DemoCamera::format() {
+    return CaptureFormat{QSize(640, 480), 15};
+}
 
-QList<CaptureSource> DemoCamera::sources() const { return {source()}; }
+QList<CaptureSource> DemoCamera::sources() const {
+    return {source()};
+}
 
 bool DemoCamera::connectSource(const QString& source, const QString&) {
     disconnectSource();
@@ -137,7 +141,9 @@ QList<CaptureFormat> DemoCamera::formats() const {
     return {format()};
 }
 
-QString DemoCamera::currentFormat() const { return connected_ ? format().key() : QString(); }
+QString DemoCamera::currentFormat() const {
+    return connected_ ? format().key() : QString();
+}
 
 QImage DemoCamera::currentFrame() {
     if (!connected_) return QImage();

@@ -14,7 +14,7 @@ QImage drawDemoFrame(double seconds);
 // A camera of our own for machines without one, chosen with [Camera] Source=demo. It offers
 // one format, 640 x 480 at 15 frames a second, and draws a frame only when one is asked for.
 class DemoCamera : public CaptureDevice {
-public:
+  public:
     DemoCamera();
 
     QList<CaptureSource> sources() const override;
@@ -30,7 +30,7 @@ public:
     static CaptureSource source();
     static CaptureFormat format();
 
-private:
+  private:
     bool connected_ = false;
     QTimer ticks_;
     QElapsedTimer clock_;

@@ -12,8 +12,12 @@ constexpr int kQuality = 95;
 constexpr int kDotsPerInch = 150;
 
 // Fractions of the picture's size, so the proportions read as they are meant.
-constexpr double x(double fraction) { return fraction * kWidth; }
-constexpr double y(double fraction) { return fraction * kHeight; }
+constexpr double x(double fraction) {
+    return fraction * kWidth;
+}
+constexpr double y(double fraction) {
+    return fraction * kHeight;
+}
 }  // namespace
 
 QImage drawHeadOutline() {
@@ -38,7 +42,8 @@ QImage drawHeadOutline() {
     line.moveTo(4, border);
     line.cubicTo(x(0.12), y(0.70), axis - halfNeck - x(0.06), shoulder, axis - halfNeck, shoulder);
     line.lineTo(axis - halfNeck, neck);
-    line.cubicTo(axis - halfHead * 0.72, y(0.53), axis - halfHead, y(0.45), axis - halfHead, widest);
+    line.cubicTo(axis - halfHead * 0.72, y(0.53), axis - halfHead, y(0.45), axis - halfHead,
+                 widest);
     line.cubicTo(axis - halfHead, y(0.21), axis - halfHead * 0.55, top, axis, top);
     line.cubicTo(axis + halfHead * 0.55, top, axis + halfHead, y(0.21), axis + halfHead, widest);
     line.cubicTo(axis + halfHead, y(0.45), axis + halfHead * 0.72, y(0.53), axis + halfNeck, neck);
@@ -57,4 +62,6 @@ QImage drawHeadOutline() {
     return picture.convertToFormat(QImage::Format_BGR888);
 }
 
-QByteArray headOutlineJpeg() { return encodeBaselineJpeg(drawHeadOutline(), kQuality, kDotsPerInch); }
+QByteArray headOutlineJpeg() {
+    return encodeBaselineJpeg(drawHeadOutline(), kQuality, kDotsPerInch);
+}

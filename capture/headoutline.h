@@ -12,7 +12,9 @@
 // borders at 73 %. Drawn without smoothing, so every pixel is either white or line red.
 QImage drawHeadOutline();  // Format_BGR888
 
-constexpr QColor headOutlineRed() { return QColor::fromRgb(238, 28, 37); }
+inline QColor headOutlineRed() {
+    return QColor(238, 28, 37);
+}
 
 // The outline as the kiosk's resource holds it: a baseline JPEG, three components without
 // subsampling, 150 dots per inch. The encoding is deterministic, so the committed file is

@@ -56,7 +56,8 @@ QByteArray encodeBaselineJpeg(const QImage& picture, int quality, int dotsPerInc
     info.Y_density = static_cast<UINT16>(dotsPerInch);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rows.constScanLine(static_cast<int>(info.next_scanline)));
+        JSAMPROW row =
+            const_cast<JSAMPROW>(rows.constScanLine(static_cast<int>(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

@@ -18,7 +18,7 @@ CaptureFormat captureFormatOf(const QCameraFormat& format) {
 }
 
 class KioskCapture : public CaptureDevice {
-public:
+  public:
     KioskCapture() {
         // The sink may report from the media framework's thread; the context object lives on
         // the user-interface thread, so frames arrive there.
@@ -116,7 +116,7 @@ public:
         return image_;
     }
 
-private:
+  private:
     QObject context_;
     QMediaCaptureSession session_;
     QVideoSink sink_;
@@ -129,4 +129,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CaptureDevice> makeKioskCapture() { return std::make_unique<KioskCapture>(); }
+std::unique_ptr<CaptureDevice> makeKioskCapture() {
+    return std::make_unique<KioskCapture>();
+}

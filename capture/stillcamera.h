@@ -5,7 +5,7 @@
 // A camera that always shows the same picture: the stand-in for tests and benchmarks. With a
 // null picture it behaves like a machine whose camera cannot be connected.
 class StillFrameCamera : public CaptureDevice {
-public:
+  public:
     explicit StillFrameCamera(QImage frame) : frame_(std::move(frame)) {}
 
     // Replaces the picture; the next snapshot takes the new one.
@@ -22,7 +22,7 @@ public:
 
     static constexpr const char* kSourceId = "still";
 
-private:
+  private:
     QImage frame_;
     bool connected_ = false;
 };

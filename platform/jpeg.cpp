@@ -20,6 +20,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char warning[JMSG_LENGTH_MAX];  // the first warning, if any
 };
 
 void onErrorExit(j_common_ptr cinfo) {
@@ -28,14 +29,18 @@ void onErrorExit(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-// Warnings and trace messages would go to stderr otherwise.
-void onOutputMessage(j_common_ptr) {}
+// libjpeg prints its first warning through here (to stderr by default); keep it instead.
+void onOutputMessage(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (err->warning[0] == '\0') (*cinfo->err->format_message)(cinfo, err->warning);
+}
 
 void installErrorManager(ErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = onErrorExit;
     err.pub.output_message = onOutputMessage;
     err.message[0] = '\0';
+    err.warning[0] = '\0';
 }
 
 [[noreturn]] void throwDecoderError(const ErrorManager& err) {
@@ -140,8 +145,7 @@ bool createCompressor(jpeg_compress_struct* cinfo, ErrorManager* err) {
     return true;
 }
 
-bool writeImage(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image,
-                int quality) {
+bool writeImage(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image, int quality) {
     if (setjmp(err->jump)) return false;
     cinfo->image_width = JDIMENSION(image->width());
     cinfo->image_height = JDIMENSION(image->height());
@@ -166,6 +170,10 @@ struct CompressorGuard {
 }  // namespace
 
 QImage decodeJpeg(const QByteArray& data) {
+    return decodeJpeg(data, nullptr);
+}
+
+QImage decodeJpeg(const QByteArray& data, QString* warning) {
     ErrorManager err;
     installErrorManager(err);
     jpeg_decompress_struct cinfo{};
@@ -184,14 +192,18 @@ QImage decodeJpeg(const QByteArray& data) {
 
     QImage image(int(width), int(height), QImage::Format_BGR888);
     if (image.isNull())
-        throw KioskError(QStringLiteral("Out of memory for a %1 x %2 JPEG picture").arg(width).arg(height));
+        throw KioskError(
+            QStringLiteral("Out of memory for a %1 x %2 JPEG picture").arg(width).arg(height));
     if (!cmyk) {
-        if (!readRows(&cinfo, &err, image.bits(), size_t(image.bytesPerLine()))) throwDecoderError(err);
+        if (!readRows(&cinfo, &err, image.bits(), size_t(image.bytesPerLine())))
+            throwDecoderError(err);
+        if (warning) *warning = QString::fromLatin1(err.warning);
         return image;
     }
     std::vector<unsigned char> buffer(size_t(width * height * 4));
     if (!readRows(&cinfo, &err, buffer.data(), size_t(width) * 4)) throwDecoderError(err);
     cmykToBgr(buffer.data(), int(width), int(height), cinfo.saw_Adobe_marker != 0, image);
+    if (warning) *warning = QString::fromLatin1(err.warning);
     return image;
 }
 

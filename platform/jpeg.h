@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 // JPEG through libjpeg-turbo, in process.
 
@@ -18,6 +19,9 @@ constexpr int64_t kMaxJpegPixelBytes = int64_t(512) * 1024 * 1024;
 // its own when the picture is too large to hold. Warnings (a truncated file, whose missing
 // area the decoder fills grey) are not errors.
 QImage decodeJpeg(const QByteArray& data);
+// The same, and when `warning` is given it receives the decoder's first warning (for example
+// "Premature end of JPEG file"), or stays empty for a clean picture.
+QImage decodeJpeg(const QByteArray& data, QString* warning);
 
 // Encodes a picture as a baseline JPEG file (quality 1..100, clamped; 4:2:0 sampling).
 // Any QImage format is accepted; alpha is dropped. Throws KioskError on failure or for a

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 QByteArray trimmed(const QByteArray& text) {
     int begin = 0;
@@ -86,15 +88,20 @@ std::optional<int32_t> parseInteger(const QByteArray& text) {
     for (qsizetype i = digitsAt; i < text.size(); ++i) {
         const char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         if (value > limit) return std::nullopt;
     }
     if (base == 16) return static_cast<int32_t>(static_cast<uint32_t>(value));
-    const int64_t signedValue = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    const int64_t signedValue =
+        negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
     return static_cast<int32_t>(signedValue);
 }
 
@@ -117,7 +124,8 @@ ProfileFile ProfileFile::load(const QString& path) {
         Line line;
         line.text = bytes.mid(at, end - at);
         if (end < bytes.size()) {
-            const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+            const bool crlf =
+                bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
             line.ending = bytes.mid(end, crlf ? 2 : 1);
         }
         at = end + line.ending.size();
@@ -154,7 +162,8 @@ std::optional<QByteArray> ProfileFile::readRaw(const QString& section, const QSt
     return unquoted(keyValue(lines_[size_t(at)].text)->value);
 }
 
-QString ProfileFile::readString(const QString& section, const QString& key, const QString& def) const {
+QString ProfileFile::readString(const QString& section, const QString& key,
+                                const QString& def) const {
     const auto raw = readRaw(section, key);
     return raw ? fromGbk(*raw) : def;
 }
@@ -186,7 +195,8 @@ QByteArray ProfileFile::newLineEnding() const {
 void ProfileFile::insertLine(int index, const QByteArray& text) {
     const QByteArray eol = newLineEnding();
     // A last line without its ending gets one before anything follows it.
-    if (index > 0 && lines_[size_t(index - 1)].ending.isEmpty()) lines_[size_t(index - 1)].ending = eol;
+    if (index > 0 && lines_[size_t(index - 1)].ending.isEmpty())
+        lines_[size_t(index - 1)].ending = eol;
     lines_.insert(lines_.begin() + index, Line{text, eol});
 }
 

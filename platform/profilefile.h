@@ -23,7 +23,7 @@
 // byte. New lines use the file's line ending (that of its first line; CR LF for a new file).
 // Values are single lines: CR and LF in a written value become spaces.
 class ProfileFile {
-public:
+  public:
     ProfileFile() = default;
 
     // Reads the whole file. A missing file gives an empty profile bound to the path (not an
@@ -61,12 +61,12 @@ public:
     QByteArray toBytes() const;
     const QString& path() const { return path_; }
 
-private:
+  private:
     struct Line {
-        QByteArray text;     // without its line ending
-        QByteArray ending;   // "\r\n", "\n", "\r" or empty for a last line without one
+        QByteArray text;    // without its line ending
+        QByteArray ending;  // "\r\n", "\n", "\r" or empty for a last line without one
     };
-    struct Span {            // lines [header, end) of one section
+    struct Span {  // lines [header, end) of one section
         int header = -1;
         int end = -1;
     };

@@ -39,16 +39,60 @@ inline uchar blendByte(const double* weights, int m, int b, int p) {
     return static_cast<uchar>(Trunc((1.0L - w) * b + w * p));
 }
 
-// Row and column of the source pixel that each target pixel takes (as stretchNearest).
-std::vector<int> nearestIndex(int sourceLength, int targetLength, int step) {
-    std::vector<int> index(static_cast<size_t>(targetLength));
-    for (int i = 0; i < targetLength; ++i)
+// Row or column of the source pixel that each of the first `count` target pixels takes
+// (as stretchNearest), times `step`.
+std::vector<int> nearestIndex(int sourceLength, int targetLength, int count, int step) {
+    std::vector<int> index(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
         index[static_cast<size_t>(i)] =
             static_cast<int>(int64_t(i) * sourceLength / targetLength) * step;
     return index;
 }
 
-int scaled(uint16_t value, double s) { return Trunc(static_cast<long double>(value) * s); }
+// The first `columns` columns of a nearest-pixel stretch of `source` to `size`, as a
+// QImage::Format_BGR888 picture: a placement cut off at the board's edge is stretched
+// only as far as it shows.
+QImage stretchColumns(const QImage& source, const QSize& size, int columns) {
+    if (size.isEmpty() || columns <= 0) return QImage();
+    columns = std::min(columns, size.width());
+    if (source.isNull()) {
+        QImage black(columns, size.height(), QImage::Format_BGR888);
+        black.fill(0);
+        return black;
+    }
+    if (source.format() != QImage::Format_BGR888) {
+        // Nearest sampling and a per-pixel format conversion commute, so the smaller
+        // picture is the one converted. Pictures of under a byte a pixel cannot be
+        // addressed byte-wise and are converted first.
+        if (source.depth() < 8 || columns < size.width())
+            return stretchColumns(source.convertToFormat(QImage::Format_BGR888), size, columns);
+        return stretchNearest(source, size).convertToFormat(QImage::Format_BGR888);
+    }
+    const int height = size.height();
+    QImage out(columns, height, QImage::Format_BGR888);
+    const std::vector<int> column = nearestIndex(source.width(), size.width(), columns, 3);
+    const std::vector<int> row = nearestIndex(source.height(), height, height, 1);
+    const size_t rowBytes = size_t(columns) * 3;
+    for (int y = 0; y < height; ++y) {
+        uchar* dst = out.scanLine(y);
+        if (y > 0 && row[size_t(y)] == row[size_t(y) - 1]) {
+            std::memcpy(dst, out.constScanLine(y - 1), rowBytes);
+            continue;
+        }
+        const uchar* src = source.constScanLine(row[size_t(y)]);
+        for (int x = 0; x < columns; ++x, dst += 3) {
+            const uchar* s = src + column[size_t(x)];
+            dst[0] = s[0];
+            dst[1] = s[1];
+            dst[2] = s[2];
+        }
+    }
+    return out;
+}
+
+int scaled(uint16_t value, double s) {
+    return Trunc(static_cast<long double>(value) * s);
+}
 
 QFont songFont(int pixelSize) {
     QFont font(QStringLiteral("宋体"));
@@ -99,7 +143,9 @@ Rect ScalePlacement(const Placement& place, double s) {
     return r;
 }
 
-int ScaledFontSize(uint8_t points, double s) { return Trunc(static_cast<long double>(points) * s); }
+int ScaledFontSize(uint8_t points, double s) {
+    return Trunc(static_cast<long double>(points) * s);
+}
 
 int FontPixelSize(int points, int logicalDpi) {
     // Nearest, halves away from zero, over a 64-bit product.
@@ -114,39 +160,7 @@ int BlendChannel(int mask, int board, int picture) {
 }
 
 QImage stretchToBgr(const QImage& source, const QSize& size) {
-    if (size.isEmpty()) return QImage();
-    if (source.isNull()) {
-        QImage black(size, QImage::Format_BGR888);
-        black.fill(0);
-        return black;
-    }
-    if (source.format() != QImage::Format_BGR888) {
-        // Nearest sampling and a per-pixel format conversion commute, so the smaller picture
-        // is the one converted. Pictures of under a byte a pixel are converted first, as the
-        // byte-wise stretch cannot address their pixels.
-        if (source.depth() < 8) return stretchToBgr(source.convertToFormat(QImage::Format_BGR888), size);
-        return stretchNearest(source, size).convertToFormat(QImage::Format_BGR888);
-    }
-    QImage out(size, QImage::Format_BGR888);
-    const int width = size.width(), height = size.height();
-    const std::vector<int> column = nearestIndex(source.width(), width, 3);
-    const std::vector<int> row = nearestIndex(source.height(), height, 1);
-    const size_t rowBytes = size_t(width) * 3;
-    for (int y = 0; y < height; ++y) {
-        uchar* dst = out.scanLine(y);
-        if (y > 0 && row[size_t(y)] == row[size_t(y) - 1]) {
-            std::memcpy(dst, out.constScanLine(y - 1), rowBytes);
-            continue;
-        }
-        const uchar* src = source.constScanLine(row[size_t(y)]);
-        for (int x = 0; x < width; ++x, dst += 3) {
-            const uchar* s = src + column[size_t(x)];
-            dst[0] = s[0];
-            dst[1] = s[1];
-            dst[2] = s[2];
-        }
-    }
-    return out;
+    return stretchColumns(source, size, size.width());
 }
 
 void BlendIntoBoard(QImage& board, const QImage& picture, const Rect& rect, const QImage& mask) {
@@ -154,14 +168,15 @@ void BlendIntoBoard(QImage& board, const QImage& picture, const Rect& rect, cons
     if (width <= 0 || height <= 0) return;
     if (board.format() != QImage::Format_BGR888 || mask.format() != QImage::Format_BGR888 ||
         mask.size() != board.size())
-        throw KioskError(QStringLiteral("The board and its mask must be 24-bit pictures of one size"));
+        throw KioskError(
+            QStringLiteral("The board and its mask must be 24-bit pictures of one size"));
     if (rect.Left < 0 || rect.Top < 0 || rect.Bottom > board.height())
         throw KioskError(QStringLiteral("Scan line index out of range"));
     // Templates are made so that nothing reaches past the right edge; what does is cut off.
     const int columns = std::min(width, board.width() - rect.Left);
     if (columns <= 0) return;
 
-    const QImage work = stretchToBgr(picture, QSize(width, height));
+    const QImage work = stretchColumns(picture, QSize(width, height), columns);
     const double* weights = maskWeights().data();
     const int bytes = columns * 3;
     for (int r = 0; r < height; ++r) {
@@ -176,8 +191,7 @@ QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHe
     if (input.board.isNull()) throw KioskError(QStringLiteral("No board picture to compose"));
     int width = input.board.width(), height = input.board.height();
     FitSize(width, height, boxWidth, boxHeight);
-    if (width <= 0 || height <= 0)
-        throw KioskError(QStringLiteral("The result area is empty"));
+    if (width <= 0 || height <= 0) throw KioskError(QStringLiteral("The result area is empty"));
     const QSize fitted(width, height);
     QImage board = stretchToBgr(input.board, fitted);
     const double s = ScaleFactor(width, input.board.width());
@@ -185,7 +199,8 @@ QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHe
 
     const BoardLayout& layout = input.layout;
     BlendIntoBoard(board, input.face1, ScalePlacement(layout.Face1Place, s), mask);
-    if (input.twoFaces) BlendIntoBoard(board, input.face2, ScalePlacement(layout.Face2Place, s), mask);
+    if (input.twoFaces)
+        BlendIntoBoard(board, input.face2, ScalePlacement(layout.Face2Place, s), mask);
     BlendIntoBoard(board, input.baby, ScalePlacement(layout.BabyPlace, s), mask);
     if (input.twins) BlendIntoBoard(board, input.baby, ScalePlacement(layout.TwinPlace, s), mask);
 

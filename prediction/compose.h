@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include <QImage>
 #include <QString>
@@ -18,11 +19,13 @@
 // zero with Trunc. Rounding instead would move results by one (a board value 5 blended
 // with 0 through mask 51 gives 3, not 4; 800 x 600 fits 568 x 399 as 531 x 399, not 532).
 
-static_assert(sizeof(long double) > sizeof(double),
-              "the composition needs an extended-precision long double");
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "the composition needs a long double with a 64-bit significand");
 
 // Cuts toward zero, never rounds.
-inline int Trunc(long double value) { return static_cast<int>(value); }
+inline int Trunc(long double value) {
+    return static_cast<int>(value);
+}
 
 // Fits width x height into the box with the ratio kept, scaling up as well as down, so the
 // result touches two opposite sides of the box. Width and height must be positive.

@@ -64,16 +64,16 @@ void checkPackable(const QByteArray& jpeg, const char* what) {
                              .arg(kSplitHeadBytes));
     // The mask's length field sits at L1 + 200 and must itself fit a signed 32-bit offset.
     if (int64_t(jpeg.size()) > int64_t(std::numeric_limits<int32_t>::max()) - 1024)
-        throw KioskError(QStringLiteral("the %1 picture is too large for a container")
-                             .arg(QLatin1String(what)));
+        throw KioskError(
+            QStringLiteral("the %1 picture is too large for a container").arg(QLatin1String(what)));
 }
 
-struct FieldSpec {
+struct LayoutKey {
     const char* key;
     int count;
 };
-constexpr std::array<FieldSpec, 6> kFields{{{"face1", 4}, {"face2", 4}, {"baby", 4}, {"twin", 4},
-                                            {"word1", 3}, {"word2", 3}}};
+constexpr std::array<LayoutKey, 6> kFields{
+    {{"face1", 4}, {"face2", 4}, {"baby", 4}, {"twin", 4}, {"word1", 3}, {"word2", 3}}};
 
 }  // namespace
 
@@ -107,16 +107,18 @@ ContainerResult<BoardParts> splitBoardContainer(const QByteArray& file) {
     ContainerResult<BoardParts> result;
     const int64_t size = file.size();
     if (size < kSplitTailOffset) {
-        result.error = QStringLiteral("damaged board container: the file is %1 bytes, shorter than "
-                                      "the %2 bytes of its fixed part")
+        result.error = QStringLiteral(
+                           "damaged board container: the file is %1 bytes, shorter than "
+                           "the %2 bytes of its fixed part")
                            .arg(size)
                            .arg(kSplitTailOffset);
         return result;
     }
     const int64_t l1 = i32At(file, kBoardLengthOffset);
     if (l1 < kSplitHeadBytes) {
-        result.error = QStringLiteral("damaged board container: board picture length %1 at offset "
-                                      "96 is below %2")
+        result.error = QStringLiteral(
+                           "damaged board container: board picture length %1 at offset "
+                           "96 is below %2")
                            .arg(l1)
                            .arg(kSplitHeadBytes);
         return result;
@@ -124,8 +126,9 @@ ContainerResult<BoardParts> splitBoardContainer(const QByteArray& file) {
     // The mask's length field follows the board picture: offset L1 + 200, four bytes.
     const int64_t maskLengthOffset = l1 + (kSplitTailOffset - kSplitHeadBytes);
     if (maskLengthOffset + 4 > size) {
-        result.error = QStringLiteral("damaged board container: board picture length %1 reaches "
-                                      "past the end of the file (%2 bytes)")
+        result.error = QStringLiteral(
+                           "damaged board container: board picture length %1 reaches "
+                           "past the end of the file (%2 bytes)")
                            .arg(l1)
                            .arg(size);
         return result;
@@ -133,8 +136,9 @@ ContainerResult<BoardParts> splitBoardContainer(const QByteArray& file) {
     const int64_t l2 = i32At(file, maskLengthOffset);
     const int64_t maskOffset = maskLengthOffset + 4;
     if (l2 <= 0 || maskOffset + l2 > size) {
-        result.error = QStringLiteral("damaged board container: mask picture length %1 at offset %2 "
-                                      "does not fit the %3 bytes left in the file")
+        result.error = QStringLiteral(
+                           "damaged board container: mask picture length %1 at offset %2 "
+                           "does not fit the %3 bytes left in the file")
                            .arg(l2)
                            .arg(maskLengthOffset)
                            .arg(size - maskOffset);
@@ -156,8 +160,9 @@ ContainerResult<BabyParts> splitBabyContainer(const QByteArray& file) {
     ContainerResult<BabyParts> result;
     const int64_t size = file.size();
     if (size < kSplitTailOffset) {
-        result.error = QStringLiteral("damaged baby container: the file is %1 bytes, shorter than "
-                                      "the %2 bytes of its fixed part")
+        result.error = QStringLiteral(
+                           "damaged baby container: the file is %1 bytes, shorter than "
+                           "the %2 bytes of its fixed part")
                            .arg(size)
                            .arg(kSplitTailOffset);
         return result;
@@ -221,7 +226,11 @@ QString layoutToText(const BoardLayout& layout) {
             .arg(p.Height);
     };
     auto word = [](const char* key, const WordPos& p, uint8_t size) {
-        return QStringLiteral("%1 = %2 %3 %4\n").arg(QLatin1String(key), -5).arg(p.X).arg(p.Y).arg(size);
+        return QStringLiteral("%1 = %2 %3 %4\n")
+            .arg(QLatin1String(key), -5)
+            .arg(p.X)
+            .arg(p.Y)
+            .arg(size);
     };
     return place("face1", layout.Face1Place) + place("face2", layout.Face2Place) +
            place("baby", layout.BabyPlace) + place("twin", layout.TwinPlace) +
@@ -236,27 +245,34 @@ bool setLayoutField(BoardLayout& layout, const QString& key, const QString& numb
         return false;
     };
     int count = 0;
-    for (const FieldSpec& f : kFields)
+    for (const LayoutKey& f : kFields)
         if (key == QLatin1String(f.key)) count = f.count;
     if (count == 0) return fail(QStringLiteral("unknown layout key \"%1\"").arg(key));
     const QStringList parts =
         numbers.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
     if (parts.size() != count)
-        return fail(QStringLiteral("%1 takes %2 numbers, got %3").arg(key).arg(count).arg(parts.size()));
+        return fail(
+            QStringLiteral("%1 takes %2 numbers, got %3").arg(key).arg(count).arg(parts.size()));
     std::array<uint16_t, 4> v{};
     for (int i = 0; i < count; ++i) {
         bool ok = false;
         const uint value = parts[i].toUInt(&ok);
         const uint limit = (count == 3 && i == 2) ? 255u : 65535u;
         if (!ok || value > limit)
-            return fail(QStringLiteral("%1: \"%2\" is not a number from 0 to %3").arg(key, parts[i]).arg(limit));
+            return fail(QStringLiteral("%1: \"%2\" is not a number from 0 to %3")
+                            .arg(key, parts[i])
+                            .arg(limit));
         v[size_t(i)] = uint16_t(value);
     }
     const Placement place{v[0], v[1], v[2], v[3]};
-    if (key == QLatin1String("face1")) layout.Face1Place = place;
-    else if (key == QLatin1String("face2")) layout.Face2Place = place;
-    else if (key == QLatin1String("baby")) layout.BabyPlace = place;
-    else if (key == QLatin1String("twin")) layout.TwinPlace = place;
+    if (key == QLatin1String("face1"))
+        layout.Face1Place = place;
+    else if (key == QLatin1String("face2"))
+        layout.Face2Place = place;
+    else if (key == QLatin1String("baby"))
+        layout.BabyPlace = place;
+    else if (key == QLatin1String("twin"))
+        layout.TwinPlace = place;
     else if (key == QLatin1String("word1")) {
         layout.Word1Pos = {v[0], v[1]};
         layout.Word1Size = uint8_t(v[2]);

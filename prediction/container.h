@@ -25,8 +25,8 @@
 // damaged template, never read past its end.
 
 constexpr int kLayoutBytes = 42;
-constexpr int kSplitOffset = 100;      // where the first 50 bytes of the first picture start
-constexpr int kSplitHeadBytes = 50;    // bytes of the picture before the filler
+constexpr int kSplitOffset = 100;    // where the first 50 bytes of the first picture start
+constexpr int kSplitHeadBytes = 50;  // bytes of the picture before the filler
 constexpr int kFillerBytes = 100;
 constexpr int kSplitTailOffset = 250;  // where the rest of the first picture starts
 constexpr int kBoardLengthOffset = 96;
@@ -43,8 +43,8 @@ struct BoardParts {
     // What the kiosk hands the decoder for the board: bytes 100..149 and 250..end of file.
     // The decoder stops at the picture's end marker, so the bytes after it do no harm.
     QByteArray boardStream;
-    QByteArray boardJpeg;  // exactly the L1 bytes of the stored board picture
-    QByteArray maskJpeg;   // exactly the L2 bytes of the stored mask picture
+    QByteArray boardJpeg;       // exactly the L1 bytes of the stored board picture
+    QByteArray maskJpeg;        // exactly the L2 bytes of the stored mask picture
     int64_t trailingBytes = 0;  // after the mask, ignored
 };
 struct BabyParts {

@@ -20,8 +20,8 @@ namespace {
 constexpr QRect kOuter{192, 107, 444, 307};
 
 template <typename Control>
-Control* place(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-               int height) {
+Control* place(QWidget* parent, const char* name, const QString& caption, int left, int top,
+               int width, int height) {
     auto* control = new Control(caption, parent);
     control->setObjectName(QLatin1String(name));
     control->setGeometry(left, top, width, height);
@@ -55,8 +55,9 @@ void groupOf(QWidget* owner, QRadioButton* a, QRadioButton* b) {
 }  // namespace
 
 TFrmInputInfo::TFrmInputInfo(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmInputInfo"));
     setWindowTitle(QStringLiteral("输入信息"));
     QFont face(QStringLiteral("宋体"));
@@ -73,20 +74,27 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     Label1 = placeLabel(GroupBox1, "Label1", QStringLiteral("出生年月："), 23, 29);
     DateTimePicker1 = placeDatePicker(GroupBox1, "DateTimePicker1");
     Label2 = placeLabel(GroupBox1, "Label2", QStringLiteral("性别："), 25, 59);
-    RadioButton1 = place<QRadioButton>(GroupBox1, "RadioButton1", QStringLiteral("男"), 85, 57, 46, 17);
-    RadioButton2 = place<QRadioButton>(GroupBox1, "RadioButton2", QStringLiteral("女"), 146, 57, 46, 17);
+    RadioButton1 =
+        place<QRadioButton>(GroupBox1, "RadioButton1", QStringLiteral("男"), 85, 57, 46, 17);
+    RadioButton2 =
+        place<QRadioButton>(GroupBox1, "RadioButton2", QStringLiteral("女"), 146, 57, 46, 17);
 
     GroupBox2 = place<QGroupBox>(this, "GroupBox2", QStringLiteral("预测人2"), 224, 48, 204, 92);
     Label3 = placeLabel(GroupBox2, "Label3", QStringLiteral("出生年月："), 23, 29);
     DateTimePicker2 = placeDatePicker(GroupBox2, "DateTimePicker2");
     Label4 = placeLabel(GroupBox2, "Label4", QStringLiteral("性别："), 25, 59);
-    RadioButton3 = place<QRadioButton>(GroupBox2, "RadioButton3", QStringLiteral("男"), 85, 57, 46, 17);
-    RadioButton4 = place<QRadioButton>(GroupBox2, "RadioButton4", QStringLiteral("女"), 146, 57, 46, 17);
+    RadioButton3 =
+        place<QRadioButton>(GroupBox2, "RadioButton3", QStringLiteral("男"), 85, 57, 46, 17);
+    RadioButton4 =
+        place<QRadioButton>(GroupBox2, "RadioButton4", QStringLiteral("女"), 146, 57, 46, 17);
 
-    GroupBox3 = place<QGroupBox>(this, "GroupBox3", QStringLiteral("希望预测结果"), 16, 149, 204, 110);
+    GroupBox3 =
+        place<QGroupBox>(this, "GroupBox3", QStringLiteral("希望预测结果"), 16, 149, 204, 110);
     CheckBox2 = place<QCheckBox>(GroupBox3, "CheckBox2", QStringLiteral("双胞胎"), 114, 65, 71, 17);
-    RadioButton5 = place<QRadioButton>(GroupBox3, "RadioButton5", QStringLiteral("男"), 25, 31, 46, 17);
-    RadioButton6 = place<QRadioButton>(GroupBox3, "RadioButton6", QStringLiteral("女"), 118, 31, 46, 17);
+    RadioButton5 =
+        place<QRadioButton>(GroupBox3, "RadioButton5", QStringLiteral("男"), 25, 31, 46, 17);
+    RadioButton6 =
+        place<QRadioButton>(GroupBox3, "RadioButton6", QStringLiteral("女"), 118, 31, 46, 17);
     CheckBox3 = place<QCheckBox>(GroupBox3, "CheckBox3", QStringLiteral("婴儿"), 26, 64, 71, 17);
 
     Button1 = place<QPushButton>(this, "Button1", QStringLiteral("确定"), 262, 226, 75, 25);
@@ -102,9 +110,9 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     groupOf(this, RadioButton3, RadioButton4);
     groupOf(this, RadioButton5, RadioButton6);
 
-    QWidget* const tabOrder[] = {CheckBox1,    DateTimePicker1, RadioButton1, RadioButton2,
-                                 DateTimePicker2, RadioButton3, RadioButton4, CheckBox2,
-                                 RadioButton5, RadioButton6,    CheckBox3,    Button1,
+    QWidget* const tabOrder[] = {CheckBox1,       DateTimePicker1, RadioButton1, RadioButton2,
+                                 DateTimePicker2, RadioButton3,    RadioButton4, CheckBox2,
+                                 RadioButton5,    RadioButton6,    CheckBox3,    Button1,
                                  Button2};
     for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -136,26 +144,36 @@ void TFrmInputInfo::CheckBox1Click() {
     CheckBox2->setEnabled(two && CheckBox3->isChecked());
 }
 
-void TFrmInputInfo::CheckBox3Click() { CheckBox2->setEnabled(CheckBox1->isChecked() && CheckBox3->isChecked()); }
+void TFrmInputInfo::CheckBox3Click() {
+    CheckBox2->setEnabled(CheckBox1->isChecked() && CheckBox3->isChecked());
+}
 
 void TFrmInputInfo::RadioButton1Click() {
-    if (RadioButton1->isChecked()) RadioButton4->setChecked(true);
-    else RadioButton3->setChecked(true);
+    if (RadioButton1->isChecked())
+        RadioButton4->setChecked(true);
+    else
+        RadioButton3->setChecked(true);
 }
 
 void TFrmInputInfo::RadioButton2Click() {
-    if (RadioButton2->isChecked()) RadioButton3->setChecked(true);
-    else RadioButton4->setChecked(true);
+    if (RadioButton2->isChecked())
+        RadioButton3->setChecked(true);
+    else
+        RadioButton4->setChecked(true);
 }
 
 void TFrmInputInfo::RadioButton3Click() {
-    if (RadioButton3->isChecked()) RadioButton2->setChecked(true);
-    else RadioButton1->setChecked(true);
+    if (RadioButton3->isChecked())
+        RadioButton2->setChecked(true);
+    else
+        RadioButton1->setChecked(true);
 }
 
 void TFrmInputInfo::RadioButton4Click() {
-    if (RadioButton4->isChecked()) RadioButton1->setChecked(true);
-    else RadioButton2->setChecked(true);
+    if (RadioButton4->isChecked())
+        RadioButton1->setChecked(true);
+    else
+        RadioButton2->setChecked(true);
 }
 
 bool TFrmInputInfo::FormKeyDown(int key) {
@@ -179,10 +197,12 @@ bool TFrmInputInfo::eventFilter(QObject* watched, QEvent* event) {
     // Only the first delivery counts, to the focused control; a key it passes up to its
     // parents has been seen already.
     QWidget* const focused = focusWidget();
-    if (watched != (focused ? focused : static_cast<QWidget*>(this))) return QDialog::eventFilter(watched, event);
+    if (watched != (focused ? focused : static_cast<QWidget*>(this)))
+        return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const int code = virtualKeyFor(key->key(), key->modifiers());
-    if (code == vk::Return && qobject_cast<QPushButton*>(focused)) return false;  // the button's own
+    if (code == vk::Return && qobject_cast<QPushButton*>(focused))
+        return false;  // the button's own
     return FormKeyDown(code);
 }
 
@@ -191,7 +211,8 @@ void TFrmInputInfo::showEvent(QShowEvent* event) {
     // Keep the outer size where the window system adds a frame.
     const QRect frame = frameGeometry();
     if (frame.size() != kOuter.size()) {
-        resize(width() - (frame.width() - kOuter.width()), height() - (frame.height() - kOuter.height()));
+        resize(width() - (frame.width() - kOuter.width()),
+               height() - (frame.height() - kOuter.height()));
         move(kOuter.topLeft());
     }
 }

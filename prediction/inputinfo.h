@@ -19,7 +19,7 @@ class QRadioButton;
 class TFrmInputInfo : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TFrmInputInfo(QWidget* owner);
 
     // Enabling rules: person 2's date and sex follow "预测两个人"; "双胞胎" is offered only
@@ -56,7 +56,7 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };

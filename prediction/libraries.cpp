@@ -32,10 +32,10 @@ bool ntfsNameLess(const QString& a, const QString& b) {
 QStringList scanLibrary(const QString& folder) {
     QDir dir(folder);
     if (!dir.exists()) return {};
-    QStringList names = dir.entryList({QStringLiteral("*.dat")},
-                                      QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot,
-                                      QDir::Unsorted);
+    QStringList names =
+        dir.entryList({QStringLiteral("*.dat")},
+                      QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDir::Unsorted);
     std::sort(names.begin(), names.end(), ntfsNameLess);
     QStringList paths;
     paths.reserve(names.size());
@@ -72,8 +72,8 @@ QStringList parseWordList(const QByteArray& bytes) {
         qsizetype stop = end;
         if (stop > start && bytes[stop - 1] == '\r') --stop;  // CR LF, or a CR closing the file
         const QString line = fromGbk(bytes.mid(start, stop - start));
-        const bool blank = std::all_of(line.cbegin(), line.cend(),
-                                       [](QChar c) { return c.unicode() <= 0x20; });
+        const bool blank =
+            std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() <= 0x20; });
         if (!blank) lines.append(line);
         start = next;
     }

@@ -15,7 +15,9 @@
 namespace archive {
 namespace {
 
-QString fullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+QString fullPath(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
 
 QString slotFile(const QString& folder, const char* stem, int slot) {
     return folder + QLatin1String(stem) + QString::number(slot) + QStringLiteral(".bmp");
@@ -56,12 +58,24 @@ uint16_t readBoardId(const ProfileFile& list, const QString& section, const QStr
 
 }  // namespace
 
-QString folderPath(const QString& programDir) { return programDir + QStringLiteral("back/"); }
-QString face1Path(const QString& folder, int slot) { return slotFile(folder, "camera1_", slot); }
-QString face2Path(const QString& folder, int slot) { return slotFile(folder, "camera2_", slot); }
-QString babyPath(const QString& folder, int slot) { return slotFile(folder, "BmpBaby_", slot); }
-QString listPath(const QString& folder) { return folder + QStringLiteral("lis.dat"); }
-QString sectionName(int slot) { return QStringLiteral("lis_") + QString::number(slot); }
+QString folderPath(const QString& programDir) {
+    return programDir + QStringLiteral("back/");
+}
+QString face1Path(const QString& folder, int slot) {
+    return slotFile(folder, "camera1_", slot);
+}
+QString face2Path(const QString& folder, int slot) {
+    return slotFile(folder, "camera2_", slot);
+}
+QString babyPath(const QString& folder, int slot) {
+    return slotFile(folder, "BmpBaby_", slot);
+}
+QString listPath(const QString& folder) {
+    return folder + QStringLiteral("lis.dat");
+}
+QString sectionName(int slot) {
+    return QStringLiteral("lis_") + QString::number(slot);
+}
 
 int slotForDigit(int postPrintId, int digit) {
     const int back = digit == 0 ? 10 : digit;
@@ -69,7 +83,9 @@ int slotForDigit(int postPrintId, int digit) {
     return slot < 0 ? slot + 10 : slot;
 }
 
-uint8_t nextPostPrintId(uint8_t id) { return id + 1 > 9 ? 0 : uint8_t(id + 1); }
+uint8_t nextPostPrintId(uint8_t id) {
+    return id + 1 > 9 ? 0 : uint8_t(id + 1);
+}
 
 QString formatDate(const QDate& date) {
     return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
@@ -170,14 +186,16 @@ bool slotExists(const QString& folder, int slot) {
 }
 
 void saveSlot(const QString& folder, int slot, const Slot& content) {
-    const QString paths[3] = {face1Path(folder, slot), face2Path(folder, slot), babyPath(folder, slot)};
+    const QString paths[3] = {face1Path(folder, slot), face2Path(folder, slot),
+                              babyPath(folder, slot)};
     const QByteArray bytes[3] = {encodeBitmap(paths[0], content.face1),
                                  encodeBitmap(paths[1], content.face2),
                                  encodeBitmap(paths[2], content.baby)};
-    if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);
-    for (int i = 0; i < 3; ++i) replaceFile(paths[i], bytes[i]);
+    // An unreadable lis.dat is found before the pictures change too.
     ProfileFile list = ProfileFile::load(listPath(folder));
     writeEntry(list, slot, content.entry);
+    if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);
+    for (int i = 0; i < 3; ++i) replaceFile(paths[i], bytes[i]);
     list.save();
 }
 

@@ -73,9 +73,9 @@ struct Slot {
 // True when the folder and the slot's three bitmaps exist (lis.dat may be missing).
 bool slotExists(const QString& folder, int slot);
 // Stores a slot: creates the folder (one level) when missing, writes the three bitmaps and
-// the slot's section of lis.dat. All three pictures are encoded before any file is touched,
-// so an empty or unwritable picture leaves the slot's old files as they were. Throws
-// KioskError naming the file that failed.
+// the slot's section of lis.dat. All three pictures are encoded and lis.dat is read before
+// any file is touched, so an empty picture or an unreadable lis.dat leaves the slot's old
+// files as they were. Throws KioskError naming the file that failed.
 void saveSlot(const QString& folder, int slot, const Slot& content);
 // Reads a slot whose files exist: the three bitmaps, then the section with the defaults of
 // Entry for what is missing. Throws KioskError naming the file that is damaged or unreadable.

@@ -42,7 +42,8 @@ int numberIn(const StringGrid* grid, int row) {
 
 void fillRow(StringGrid* grid, int row, const report::Row& values) {
     grid->SetCell(0, row, QString::number(values.number));
-    for (int p = 0; p < 3; ++p) grid->SetCell(p + 1, row, QString::number(values.counts[size_t(p)]));
+    for (int p = 0; p < 3; ++p)
+        grid->SetCell(p + 1, row, QString::number(values.counts[size_t(p)]));
 }
 
 // The row 1..RowCount() - 1 whose column 0 holds n, or 0.
@@ -218,11 +219,17 @@ void TFrmDisplayList::ShowMonth(int force) {
     if (found != 0) StringGrid3->SetRow(found);
 }
 
-void TFrmDisplayList::StringGrid1Click() { ShowYear(0); }
+void TFrmDisplayList::StringGrid1Click() {
+    ShowYear(0);
+}
 
-void TFrmDisplayList::StringGrid2Click() { ShowMonth(0); }
+void TFrmDisplayList::StringGrid2Click() {
+    ShowMonth(0);
+}
 
-void TFrmDisplayList::Button1Click() { reject(); }
+void TFrmDisplayList::Button1Click() {
+    reject();
+}
 
 void TFrmDisplayList::FormKeyDown(int key) {
     if (key == vk::Return || key == vk::Escape || key == vk::F(7)) reject();

@@ -20,7 +20,7 @@ class QPushButton;
 class StringGrid : public QTableWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit StringGrid(QWidget* parent = nullptr);
 
     std::function<void()> onClick;
@@ -33,7 +33,7 @@ public:
     QString Cell(int column, int row) const;
     void SetCell(int column, int row, const QString& text);
 
-private:
+  private:
     void currentRowChanged(int qtRow);
     void showRow();
 
@@ -47,7 +47,7 @@ private:
 class TFrmDisplayList : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // today gives the local date the report marks; FormCreate runs here.
     TFrmDisplayList(const QByteArray& statsImage, std::function<QDate()> today,
                     QWidget* parent = nullptr);
@@ -74,11 +74,11 @@ public:
     uint16_t ShownMonth = 0;
     int ShownYearRecord = -1;  // record index in the image, -1 while none is shown
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool closingKey(QKeyEvent* event);
 
     QByteArray image_;

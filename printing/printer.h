@@ -14,7 +14,7 @@ class QPrinter;
 // - PDF files: each print becomes a new file in a folder, at a fixed resolution, with the
 //   corner of the sheet as the origin (there is no unprintable border to leave).
 class PrintTarget {
-public:
+  public:
     virtual ~PrintTarget() = default;
     virtual QPrinter& printer() = 0;
     // The queue's name, or the PDF file the next page is written to.

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr long double kMillimetresPerInch = 25.4L;
-constexpr int kOriginInset = 3;         // mm taken off the left and top margins
+constexpr int kOriginInset = 3;           // mm taken off the left and top margins
 constexpr int kDisclaimerAllowance = 15;  // pixels added to the height in the fit test
 
 bool fitsInt(int64_t v) {
@@ -46,21 +46,31 @@ int pointsToPixels(int points, int dpi) {
 PaperSpec paperFor(uint8_t paperType) {
     PaperSpec paper;
     switch (paperType) {
-        case 1: paper = {148.0, 105.0, 1, 0, 0}; break;
-        case 2: paper = {210.0, 148.0, 2, 0, 0}; break;
-        default: paper = {297.0, 210.0, 3, 0, 0}; break;
+        case 1:
+            paper = {148.0, 105.0, 1, 0, 0};
+            break;
+        case 2:
+            paper = {210.0, 148.0, 2, 0, 0};
+            break;
+        default:
+            paper = {297.0, 210.0, 3, 0, 0};
+            break;
     }
     // The printer is asked for 10 mm more than the sheet's length.
-    paper.paperLength = static_cast<int>(Nearest((static_cast<long double>(paper.longSide) + 10) * 10));
+    paper.paperLength =
+        static_cast<int>(Nearest((static_cast<long double>(paper.longSide) + 10) * 10));
     paper.paperWidth = static_cast<int>(Nearest(static_cast<long double>(paper.shortSide) * 10));
     return paper;
 }
 
 QString paperCaption(uint8_t paperType) {
     switch (paperType) {
-        case 1: return QStringLiteral("当前纸张:A6");
-        case 2: return QStringLiteral("当前纸张:A5");
-        default: return QStringLiteral("当前纸张:A4");
+        case 1:
+            return QStringLiteral("当前纸张:A6");
+        case 2:
+            return QStringLiteral("当前纸张:A5");
+        default:
+            return QStringLiteral("当前纸张:A4");
     }
 }
 

@@ -32,10 +32,10 @@ struct PrintMargins {
 
 struct PrintLayout {
     bool landscape = false;
-    int availW = 0, availH = 0;   // printable box in device pixels
+    int availW = 0, availH = 0;  // printable box in device pixels
     double ratioW = 0, ratioH = 0;
-    bool heightLimits = false;    // the picture fills the printable height
-    Rect picture;                 // right and bottom exclusive
+    bool heightLimits = false;  // the picture fills the printable height
+    Rect picture;               // right and bottom exclusive
 };
 
 // Rounds to the nearest integer, an exact half to the even neighbour.

@@ -35,14 +35,18 @@ int MarginSpinBox::readInteger(const QString& text) {
     return ok ? value : 0;
 }
 
-int MarginSpinBox::integerValue() const { return readInteger(lineEdit()->text()); }
+int MarginSpinBox::integerValue() const {
+    return readInteger(lineEdit()->text());
+}
 
 QValidator::State MarginSpinBox::validate(QString&, int&) const {
     // Any text may stand while it is typed ("-", "", "1.5"); it reads as an integer or 0.
     return QValidator::Acceptable;
 }
 
-int MarginSpinBox::valueFromText(const QString& text) const { return readInteger(text); }
+int MarginSpinBox::valueFromText(const QString& text) const {
+    return readInteger(text);
+}
 
 void MarginSpinBox::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
@@ -113,11 +117,14 @@ void TFrmPrintMargin::FormKeyDown(int& key) {
             key = 0;
             done(kCancel);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
-void TFrmPrintMargin::reject() { done(kCancel); }
+void TFrmPrintMargin::reject() {
+    done(kCancel);
+}
 
 bool TFrmPrintMargin::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);

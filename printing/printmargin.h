@@ -13,14 +13,14 @@ class QPushButton;
 class MarginSpinBox : public QSpinBox {
     Q_OBJECT
 
-public:
+  public:
     explicit MarginSpinBox(QWidget* parent = nullptr);
     int integerValue() const;
 
     static bool isAcceptedCharacter(QChar c);
     static int readInteger(const QString& text);
 
-protected:
+  protected:
     QValidator::State validate(QString& input, int& pos) const override;
     int valueFromText(const QString& text) const override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -31,7 +31,7 @@ protected:
 class TFrmPrintMargin : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TFrmPrintMargin(QWidget* owner = nullptr);
 
     QLabel* Label1;
@@ -49,6 +49,6 @@ public:
     void FormKeyDown(int& key);
     void reject() override;  // the close box and Esc cancel with modal result 2
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

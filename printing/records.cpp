@@ -7,33 +7,40 @@
 #include "printing/stats.h"
 
 namespace {
-QString statsPath(const QString& programDir) { return programDir + QStringLiteral("out.dat"); }
+QString statsPath(const QString& programDir) {
+    return programDir + QStringLiteral("out.dat");
+}
 }  // namespace
 
 bool TFrmMain::LoadStats() {
     stats::LoadResult loaded = stats::readStatsFile(statsPath(ProgramDir));
     switch (loaded.status) {
-    case stats::LoadResult::Loaded:
-        StatsImage = std::move(loaded.image);
-        return true;
-    case stats::LoadResult::Missing:
-        StatsImage = stats::newImage();
-        SaveStats();
-        return true;
-    case stats::LoadResult::WrongSize:
-    case stats::LoadResult::Unreadable:
-        // Counting on without the owner's file would overwrite it at the next print.
-        return false;
+        case stats::LoadResult::Loaded:
+            StatsImage = std::move(loaded.image);
+            return true;
+        case stats::LoadResult::Missing:
+            StatsImage = stats::newImage();
+            SaveStats();
+            return true;
+        case stats::LoadResult::WrongSize:
+        case stats::LoadResult::Unreadable:
+            // Counting on without the owner's file would overwrite it at the next print.
+            return false;
     }
     return false;
 }
 
-void TFrmMain::SaveStats() { stats::writeStatsFile(statsPath(ProgramDir), StatsImage); }
+void TFrmMain::SaveStats() {
+    stats::writeStatsFile(statsPath(ProgramDir), StatsImage);
+}
 
-void TFrmMain::CountPrint() { stats::countPrint(StatsImage, PrintedPaper, Today()); }
+void TFrmMain::CountPrint() {
+    stats::countPrint(StatsImage, PrintedPaper, Today());
+}
 
 void TFrmMain::ShowPrintReport() {
-    TFrmDisplayList dialog(StatsImage, [this] { return Today(); }, this);
+    TFrmDisplayList dialog(
+        StatsImage, [this] { return Today(); }, this);
     dialog.exec();
 }
 

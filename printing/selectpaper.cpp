@@ -110,9 +110,12 @@ void TFrmSelectPaper::Edit1KeyPress(QChar& key) {
 
 void TFrmSelectPaper::Button1Click() {
     const QString text = Edit1->text();
-    if (text == QLatin1String("1")) PaperType = 1;
-    else if (text == QLatin1String("2")) PaperType = 2;
-    else if (text == QLatin1String("3")) PaperType = 3;
+    if (text == QLatin1String("1"))
+        PaperType = 1;
+    else if (text == QLatin1String("2"))
+        PaperType = 2;
+    else if (text == QLatin1String("3"))
+        PaperType = 3;
     else {
         Edit1->clear();
         return;
@@ -120,7 +123,9 @@ void TFrmSelectPaper::Button1Click() {
     accept();
 }
 
-void TFrmSelectPaper::Button2Click() { reject(); }
+void TFrmSelectPaper::Button2Click() {
+    reject();
+}
 
 bool TFrmSelectPaper::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);

@@ -16,7 +16,7 @@ class QSize;
 class TFrmSelectPaper : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TFrmSelectPaper(QWidget* owner = nullptr);
 
     QLabel* Label1;
@@ -35,7 +35,7 @@ public:
     void Button1Click();
     void Button2Click();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

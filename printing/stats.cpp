@@ -10,10 +10,18 @@
 namespace stats {
 namespace {
 
-bool validPaper(int p) { return p >= 1 && p <= PaperCount; }
-bool validRecord(int r) { return r >= 0 && r < RecordCount; }
-bool validMonth(int m) { return m >= 1 && m <= 12; }
-bool validDay(int d) { return d >= 1 && d <= 31; }
+bool validPaper(int p) {
+    return p >= 1 && p <= PaperCount;
+}
+bool validRecord(int r) {
+    return r >= 0 && r < RecordCount;
+}
+bool validMonth(int m) {
+    return m >= 1 && m <= 12;
+}
+bool validDay(int d) {
+    return d >= 1 && d <= 31;
+}
 
 uint32_t get32(const QByteArray& image, int at) {
     const auto* b = reinterpret_cast<const unsigned char*>(image.constData()) + at;
@@ -35,16 +43,26 @@ void put16(QByteArray& image, int at, uint16_t value) {
 }
 
 // Unsigned arithmetic wraps at the field's width, as the file's counters do.
-void add32(QByteArray& image, int at) { put32(image, at, uint32_t(get32(image, at) + 1u)); }
-void add16(QByteArray& image, int at) { put16(image, at, uint16_t(get16(image, at) + 1u)); }
+void add32(QByteArray& image, int at) {
+    put32(image, at, uint32_t(get32(image, at) + 1u));
+}
+void add16(QByteArray& image, int at) {
+    put16(image, at, uint16_t(get16(image, at) + 1u));
+}
 
-QString fullPath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+QString fullPath(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
 
 }  // namespace
 
-QByteArray newImage() { return QByteArray(int(FileSize), '\0'); }
+QByteArray newImage() {
+    return QByteArray(int(FileSize), '\0');
+}
 
-bool isValidImage(const QByteArray& image) { return qint64(image.size()) == FileSize; }
+bool isValidImage(const QByteArray& image) {
+    return qint64(image.size()) == FileSize;
+}
 
 uint32_t Total(const QByteArray& image, int p) {
     return isValidImage(image) && validPaper(p) ? get32(image, totalOffset(p)) : 0;
@@ -76,17 +94,21 @@ uint16_t DayCount(const QByteArray& image, int r, int p, int m, int d) {
                : 0;
 }
 
-int ringStart(const QByteArray& image) { return OldestYear(image) % RecordCount; }
+int ringStart(const QByteArray& image) {
+    return OldestYear(image) % RecordCount;
+}
 
-int ringRecord(const QByteArray& image, int i) { return (ringStart(image) + i) % RecordCount; }
+int ringRecord(const QByteArray& image, int i) {
+    return (ringStart(image) + i) % RecordCount;
+}
 
 void countPrint(QByteArray& image, int p, const QDate& date) {
     if (!isValidImage(image))
-        throw KioskError(QStringLiteral("The print statistics are not loaded (%1 bytes instead of %2)")
-                             .arg(image.size())
-                             .arg(FileSize));
-    if (!validPaper(p))
-        throw KioskError(QStringLiteral("Cannot count a print on paper %1").arg(p));
+        throw KioskError(
+            QStringLiteral("The print statistics are not loaded (%1 bytes instead of %2)")
+                .arg(image.size())
+                .arg(FileSize));
+    if (!validPaper(p)) throw KioskError(QStringLiteral("Cannot count a print on paper %1").arg(p));
     if (!date.isValid() || date.year() < 1 || date.year() > 0xFFFF)
         throw KioskError(QStringLiteral("Cannot count a print under the date %1")
                              .arg(date.toString(Qt::ISODate)));
@@ -153,11 +175,12 @@ LoadResult readStatsFile(const QString& path) {
 void writeStatsFile(const QString& path, const QByteArray& image) {
     const QString full = fullPath(path);
     if (!isValidImage(image))
-        throw KioskError(QStringLiteral("Unable to write to %1: the statistics image holds %2 bytes "
-                                        "instead of %3")
-                             .arg(full)
-                             .arg(image.size())
-                             .arg(FileSize));
+        throw KioskError(
+            QStringLiteral("Unable to write to %1: the statistics image holds %2 bytes "
+                           "instead of %3")
+                .arg(full)
+                .arg(image.size())
+                .arg(FileSize));
     QSaveFile file(path);
     // Never write in place: a crash halfway would leave neither the old nor the new counts.
     file.setDirectWriteFallback(false);

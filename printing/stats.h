@@ -23,10 +23,18 @@ constexpr int PaperCount = 3;
 constexpr int OldestYearOffset = 12;
 
 // Absolute offsets into the image.
-constexpr int totalOffset(int p) { return 4 * (p - 1); }
-constexpr int recordOffset(int r) { return HeaderSize + r * RecordSize; }
-constexpr int yearOffset(int r) { return recordOffset(r); }
-constexpr int yearTotalOffset(int r, int p) { return recordOffset(r) + 4 + 4 * (p - 1); }
+constexpr int totalOffset(int p) {
+    return 4 * (p - 1);
+}
+constexpr int recordOffset(int r) {
+    return HeaderSize + r * RecordSize;
+}
+constexpr int yearOffset(int r) {
+    return recordOffset(r);
+}
+constexpr int yearTotalOffset(int r, int p) {
+    return recordOffset(r) + 4 + 4 * (p - 1);
+}
 // A month block of 192 bytes per paper and month; only row p of its three day rows is used.
 constexpr int monthTotalOffset(int r, int p, int m) {
     return recordOffset(r) + 20 + 2304 * (p - 1) + 192 * (m - 1);

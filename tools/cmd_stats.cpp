@@ -26,7 +26,9 @@ std::vector<Line> statsLines(const QByteArray& image) {
         const int r = stats::ringRecord(image, i);
         const int year = stats::Year(image, r);
         if (year == 0) break;
-        lines.push_back({year, 0, 0,
+        lines.push_back({year,
+                         0,
+                         0,
                          {stats::YearTotal(image, r, 1), stats::YearTotal(image, r, 2),
                           stats::YearTotal(image, r, 3)}});
         for (const report::Row& month : report::monthRows(image, r)) {
@@ -38,7 +40,9 @@ std::vector<Line> statsLines(const QByteArray& image) {
     return lines;
 }
 
-QByteArray field(int n) { return n == 0 ? QByteArray() : QByteArray::number(n); }
+QByteArray field(int n) {
+    return n == 0 ? QByteArray() : QByteArray::number(n);
+}
 
 void printCsv(const QByteArray& image) {
     std::printf("year,month,day,A6,A5,A4\n");
@@ -53,8 +57,8 @@ void printTable(const QByteArray& image) {
     std::printf("%-6s %5s %4s %10s %10s %10s\n", "Year", "Month", "Day", "A6", "A5", "A4");
     for (const Line& l : statsLines(image))
         std::printf("%-6s %5s %4s %10u %10u %10u\n", field(l.year).constData(),
-                    field(l.month).constData(), field(l.day).constData(), l.counts[0],
-                    l.counts[1], l.counts[2]);
+                    field(l.month).constData(), field(l.day).constData(), l.counts[0], l.counts[1],
+                    l.counts[2]);
     std::printf("%-6s %5s %4s %10u %10u %10u\n", "Total", "", "", stats::Total(image, 1),
                 stats::Total(image, 2), stats::Total(image, 3));
 }
@@ -69,19 +73,19 @@ int runStats(const QStringList& args) {
     const QByteArray path = files[0].toLocal8Bit();
     const stats::LoadResult loaded = stats::readStatsFile(files[0]);
     switch (loaded.status) {
-    case stats::LoadResult::Loaded:
-        break;
-    case stats::LoadResult::Missing:
-        std::fprintf(stderr, "velmora-tool: %s: no such file\n", path.constData());
-        return 1;
-    case stats::LoadResult::WrongSize:
-        std::fprintf(stderr, "velmora-tool: %s: %lld bytes, a statistics file has %lld\n",
-                     path.constData(), static_cast<long long>(loaded.fileSize),
-                     static_cast<long long>(stats::FileSize));
-        return 1;
-    case stats::LoadResult::Unreadable:
-        std::fprintf(stderr, "velmora-tool: %s: cannot be read\n", path.constData());
-        return 1;
+        case stats::LoadResult::Loaded:
+            break;
+        case stats::LoadResult::Missing:
+            std::fprintf(stderr, "velmora-tool: %s: no such file\n", path.constData());
+            return 1;
+        case stats::LoadResult::WrongSize:
+            std::fprintf(stderr, "velmora-tool: %s: %lld bytes, a statistics file has %lld\n",
+                         path.constData(), static_cast<long long>(loaded.fileSize),
+                         static_cast<long long>(stats::FileSize));
+            return 1;
+        case stats::LoadResult::Unreadable:
+            std::fprintf(stderr, "velmora-tool: %s: cannot be read\n", path.constData());
+            return 1;
     }
     const int oldest = stats::OldestYear(loaded.image);
     if (oldest >= stats::RecordCount)
@@ -94,7 +98,7 @@ int runStats(const QStringList& args) {
     return 0;
 }
 
-const ToolCommandRegistrar reg({"stats", "[--csv] FILE  print the counts of an out.dat per year, month and day",
-                                runStats});
+const ToolCommandRegistrar reg(
+    {"stats", "[--csv] FILE  print the counts of an out.dat per year, month and day", runStats});
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/mainform.h"
 #include "platform/errors.h"
@@ -121,6 +122,7 @@ struct TestKiosk {
     void show() {
         form->setGeometry(0, 0, 1024, 768);
         form->show();
+        (void)QTest::qWaitForWindowExposed(form.get());
         form->repaint();
     }
 

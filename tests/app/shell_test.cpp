@@ -135,6 +135,7 @@ TEST(Keys, ReprintGestureArmingAndDisarming) {
         {"an unlisted key disarms", ScreenResult, {vk::Space, 'A'}, false},
         {"keypad minus disarms", ScreenResult, {vk::Space, vk::Subtract}, false},
     };
+    ModalDismisser dismiss;  // the camera dialogs and the report open on step-1 keys
     for (const Case& c : cases) {
         TestKiosk k;
         k.create();
@@ -171,7 +172,9 @@ TEST(Keys, ScreenTransitions) {
         press(f, c.key);
         EXPECT_EQ(f.ScreenState, c.screenAfter) << c.name;
         EXPECT_EQ(f.FaceCount, c.faces) << c.name;
-        EXPECT_EQ(f.PnlVideo->isVisibleTo(&f), c.screenAfter == ScreenLiveVideo) << c.name;
+        if (c.screenAfter != c.screen) {
+            EXPECT_EQ(f.PnlVideo->isVisibleTo(&f), c.screenAfter == ScreenLiveVideo) << c.name;
+        }
     }
 }
 

@@ -75,9 +75,9 @@ const IntegerCase kIntegerCases[] = {
     {"Print", "Space", -99},
     {"Print", "Quoted", 5},
     {"Print", "Commented", -99},
-    {"Print", "Twice", 1},      // the first key of a section wins
-    {"Print", "Second", -99},   // and only the first section of a name is read
-    {"Print", "Stray", -99},    // lines before any section belong to none
+    {"Print", "Twice", 1},     // the first key of a section wins
+    {"Print", "Second", -99},  // and only the first section of a name is read
+    {"Print", "Stray", -99},   // lines before any section belong to none
     {"Print", "Missing", -99},
     {"Nowhere", "PrintLeftMargin", -99},
 };
@@ -88,7 +88,8 @@ TEST(ProfileFileRead, IntegersFollowTheProfileRules) {
     ASSERT_TRUE(writeFile(path, kReadFile));
     const ProfileFile ini = ProfileFile::load(path);
     for (const IntegerCase& c : kIntegerCases)
-        EXPECT_EQ(ini.readInteger(QString::fromLatin1(c.section), QString::fromLatin1(c.key), -99), c.expected)
+        EXPECT_EQ(ini.readInteger(QString::fromLatin1(c.section), QString::fromLatin1(c.key), -99),
+                  c.expected)
             << c.section << "/" << c.key;
 }
 
@@ -97,10 +98,14 @@ TEST(ProfileFileRead, StringsAreDecodedFromGbkAndUnquoted) {
     const QString path = dir.filePath(QStringLiteral("lis.dat"));
     ASSERT_TRUE(writeFile(path, kReadFile));
     const ProfileFile ini = ProfileFile::load(path);
-    EXPECT_EQ(ini.readString(QStringLiteral("text"), QStringLiteral("NAME"), QString()), QStringLiteral("你好"));
-    EXPECT_EQ(ini.readString(QStringLiteral("Text"), QStringLiteral("Padded"), QString()), QStringLiteral(" x "));
-    EXPECT_EQ(ini.readString(QStringLiteral("Text"), QStringLiteral("None"), QStringLiteral("d")), QStringLiteral("d"));
-    EXPECT_EQ(ini.readRaw(QStringLiteral("Text"), QStringLiteral("Name")), QByteArray("\xc4\xe3\xba\xc3"));
+    EXPECT_EQ(ini.readString(QStringLiteral("text"), QStringLiteral("NAME"), QString()),
+              QStringLiteral("你好"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Text"), QStringLiteral("Padded"), QString()),
+              QStringLiteral(" x "));
+    EXPECT_EQ(ini.readString(QStringLiteral("Text"), QStringLiteral("None"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_EQ(ini.readRaw(QStringLiteral("Text"), QStringLiteral("Name")),
+              QByteArray("\xc4\xe3\xba\xc3"));
     EXPECT_FALSE(ini.readRaw(QStringLiteral("Text"), QStringLiteral("None")).has_value());
     EXPECT_TRUE(ini.hasSection(QStringLiteral("TEXT")));
     EXPECT_FALSE(ini.hasSection(QStringLiteral("Texts")));
@@ -132,11 +137,15 @@ const std::vector<WriteCase>& writeCases() {
     static const std::vector<WriteCase> cases = {
         {"missing file created, sections in order, one blank line between them",
          std::nullopt,
-         {{"BoardId", "BoardId1", "1"}, {"BabyId", "BabyId1", "2"}, {"BoardId", "BoardId2", "3"},
+         {{"BoardId", "BoardId1", "1"},
+          {"BabyId", "BabyId1", "2"},
+          {"BoardId", "BoardId2", "3"},
           {"Print", "PaperType", "2"}},
-         "[BoardId]\r\nBoardId1=1\r\nBoardId2=3\r\n\r\n[BabyId]\r\nBabyId1=2\r\n\r\n[Print]\r\nPaperType=2\r\n"},
+         "[BoardId]\r\nBoardId1=1\r\nBoardId2=3\r\n\r\n[BabyId]\r\nBabyId1=2\r\n\r\n[Print]"
+         "\r\nPaperType=2\r\n"},
         {"value replaced in place, key keeps its spelling, comments and others kept",
-         QByteArray("; kiosk\r\n[Other]\r\npapertype=7\r\n[print]\r\n  PAPERTYPE = 0x3 \r\n; note\r\nX=1\r\n"),
+         QByteArray("; kiosk\r\n[Other]\r\npapertype=7\r\n[print]\r\n  PAPERTYPE = 0x3 \r\n; "
+                    "note\r\nX=1\r\n"),
          {{"Print", "PaperType", "2"}},
          "; kiosk\r\n[Other]\r\npapertype=7\r\n[print]\r\nPAPERTYPE=2\r\n; note\r\nX=1\r\n"},
         {"missing key goes after the last non-blank line of its section",
@@ -153,7 +162,8 @@ const std::vector<WriteCase>& writeCases() {
          "[Print]\r\nA=1\r\nB=2\r\n"},
         {"GBK text written",
          QByteArray("[Lis]\r\n"),
-         {{"Lis", "Word1", QStringLiteral("你好")}, {"Lis", "Bad", QStringLiteral("a\U0001F600b\r\nc")}},
+         {{"Lis", "Word1", QStringLiteral("你好")},
+          {"Lis", "Bad", QStringLiteral("a\U0001F600b\r\nc")}},
          "[Lis]\r\nWord1=\xc4\xe3\xba\xc3\r\nBad=a?b  c\r\n"},
     };
     return cases;
@@ -176,8 +186,12 @@ TEST(ProfileFileWrite, BeforeWritesAfter) {
         const ProfileFile again = ProfileFile::load(path);
         for (const Write& w : c.writes) {
             QString expected = w.value;
-            expected.replace(QStringLiteral("\U0001F600"), QStringLiteral("?")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            EXPECT_EQ(again.readString(QString::fromLatin1(w.section), QString::fromLatin1(w.key), QString()), expected);
+            expected.replace(QStringLiteral("\U0001F600"), QStringLiteral("?"))
+                .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            EXPECT_EQ(again.readString(QString::fromLatin1(w.section), QString::fromLatin1(w.key),
+                                       QString()),
+                      expected);
         }
     }
 }
@@ -214,7 +228,8 @@ TEST(ProfileFileSave, ReadOnlyFileIsRefusedAndKept) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.dat"));
     ASSERT_TRUE(writeFile(path, "[Print]\r\nPaperType=3\r\n"));
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     ProfileFile ini = ProfileFile::load(path);
     ini.writeInteger(QStringLiteral("Print"), QStringLiteral("PaperType"), 1);
     EXPECT_THROW(ini.save(), KioskError);
@@ -229,13 +244,14 @@ TEST(ProfileFileSave, ReplacesTheFileWithoutLeavingTemporaries) {
     ini.writeInteger(QStringLiteral("Print"), QStringLiteral("PaperType"), 1);
     ini.save();
     EXPECT_EQ(readFile(path), QByteArray("[Print]\r\nPaperType=1\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.dat")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("config.dat")});
 }
 
 // --- The kiosk's settings --------------------------------------------------------------
 
 class SilentSpeech : public SpeechPlayer {
-public:
+  public:
     bool isPlaying() const override { return false; }
     void open(const QString&) override {}
     void rewind() override {}
@@ -244,12 +260,12 @@ public:
 };
 
 class SilentClicks : public ClickSound {
-public:
+  public:
     void play(const QString&) override {}
 };
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         KioskServices services;
@@ -287,10 +303,11 @@ TEST_F(SettingsTest, WithoutAFileDefaultsAreUsedAndTheSaveWritesAllFourteenKeys)
 }
 
 TEST_F(SettingsTest, NarrowFieldsKeepTheLowBitsAndWriteThemBack) {
-    ASSERT_TRUE(writeFile(configPath(),
-                          "; kept\n[boardid]\nBOARDID1=-1\nBoardId3=$10\n[Print]\nPaperType=258\n"
-                          "PrintLeftMargin=0x0A\nPostPrintId=-3\nPrintTopMargin=junk\n[Extra]\nK=v\n"
-                          "[BabyId]\nBabyId2=-4\n"));
+    ASSERT_TRUE(
+        writeFile(configPath(),
+                  "; kept\n[boardid]\nBOARDID1=-1\nBoardId3=$10\n[Print]\nPaperType=258\n"
+                  "PrintLeftMargin=0x0A\nPostPrintId=-3\nPrintTopMargin=junk\n[Extra]\nK=v\n"
+                  "[BabyId]\nBabyId2=-4\n"));
     form->LoadSettings();
     EXPECT_EQ(form->BoardId1, 65535);
     EXPECT_EQ(form->BoardId3, 16);
@@ -300,11 +317,12 @@ TEST_F(SettingsTest, NarrowFieldsKeepTheLowBitsAndWriteThemBack) {
     EXPECT_EQ(form->PostPrintId, 253);
     EXPECT_EQ(form->BabyId2, -4);
     form->SaveSettings();
-    EXPECT_EQ(readFile(configPath()),
-              QByteArray("; kept\n[boardid]\nBOARDID1=65535\nBoardId3=16\nBoardId2=0\nBoardId4=0\n"
-                         "[Print]\nPaperType=2\nPrintLeftMargin=10\nPostPrintId=253\nPrintTopMargin=10\n"
-                         "PrintRightMargin=10\nPrintBottomMargin=10\n[Extra]\nK=v\n"
-                         "[BabyId]\nBabyId2=-4\nBabyId1=0\nBabyId3=0\nBabyId4=0\n"));
+    EXPECT_EQ(
+        readFile(configPath()),
+        QByteArray("; kept\n[boardid]\nBOARDID1=65535\nBoardId3=16\nBoardId2=0\nBoardId4=0\n"
+                   "[Print]\nPaperType=2\nPrintLeftMargin=10\nPostPrintId=253\nPrintTopMargin=10\n"
+                   "PrintRightMargin=10\nPrintBottomMargin=10\n[Extra]\nK=v\n"
+                   "[BabyId]\nBabyId2=-4\nBabyId1=0\nBabyId3=0\nBabyId4=0\n"));
 }
 
 TEST_F(SettingsTest, RefusedSaveRaisesUnableToWrite) {
@@ -321,7 +339,8 @@ TEST_F(SettingsTest, RefusedSaveRaisesUnableToWrite) {
         form->SaveSettings();
         FAIL() << "save succeeded";
     } catch (const KioskError& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("Unable to write to %1").arg(QFileInfo(configPath()).absoluteFilePath()));
+        EXPECT_EQ(error.text(), QStringLiteral("Unable to write to %1")
+                                    .arg(QFileInfo(configPath()).absoluteFilePath()));
     }
     if (geteuid() != 0) {
         EXPECT_EQ(readFile(configPath()), QByteArray("[Print]\r\nPaperType=3\r\n"));

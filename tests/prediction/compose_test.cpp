@@ -1,6 +1,7 @@
 // The result picture: fitting, blending, words, and the form's compose commands.
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include <QDir>
 #include <QFont>
@@ -25,7 +26,11 @@ QImage patterned(int width, int height, QImage::Format format,
                  const std::function<QColor(int, int)>& colour) {
     QImage image(width, height, format);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.setPixelColor(x, y, colour(x, y));
+        for (int x = 0; x < width; ++x) {
+            const QColor c = colour(x, y);
+            EXPECT_TRUE(c.isValid()) << "pattern colour at " << x << ", " << y;
+            image.setPixelColor(x, y, c);
+        }
     return image;
 }
 
@@ -37,8 +42,23 @@ QImage uniform(int width, int height, const QColor& colour,
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 4) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Empty when the pictures are equal, else where and how they first differ.
+std::string firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return "sizes " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " and " +
+               std::to_string(b.width()) + "x" + std::to_string(b.height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixelColor(x, y) != b.pixelColor(x, y))
+                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                       a.pixelColor(x, y).name().toStdString() + " and " +
+                       b.pixelColor(x, y).name().toStdString();
+    return {};
 }
 
 int inkPixels(const QImage& image) {
@@ -56,8 +76,9 @@ QImage referenceStretch(const QImage& source, int width, int height) {
     QImage out(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            out.setPixel(x, y, src.pixel(int(int64_t(x) * src.width() / width),
-                                         int(int64_t(y) * src.height() / height)));
+            out.setPixel(x, y,
+                         src.pixel(int(int64_t(x) * src.width() / width),
+                                   int(int64_t(y) * src.height() / height)));
     return out;
 }
 
@@ -91,12 +112,10 @@ TEST(FitSize, FitsIntoTheResultAreaByTruncation) {
         double s;
     };
     const Case cases[] = {
-        {800, 600, 531, 399, 0.66375},       // 532 with double or rounded arithmetic
-        {600, 800, 299, 399, 299.0 / 600},
-        {1000, 1000, 399, 399, 0.399},
-        {2000, 500, 568, 142, 0.284},
-        {568, 399, 568, 399, 1.0},
-        {100, 50, 568, 284, 5.68},           // scaled up as well
+        {800, 600, 531, 399, 0.66375},  // 532 with double or rounded arithmetic
+        {600, 800, 299, 399, 299.0 / 600}, {1000, 1000, 399, 399, 0.399},
+        {2000, 500, 568, 142, 0.284},      {568, 399, 568, 399, 1.0},
+        {100, 50, 568, 284, 5.68},  // scaled up as well
     };
     for (const Case& c : cases) {
         int w = c.width, h = c.height;
@@ -116,7 +135,8 @@ TEST(Scaling, PlacementsAndFontSizesAreTruncated) {
     struct Case {
         int points, dpi, pixels;
     };
-    const Case cases[] = {{12, 96, 16}, {13, 96, 17}, {9, 96, 12}, {10, 120, 17}, {3, 96, 4}, {0, 96, 0}};
+    const Case cases[] = {{12, 96, 16},  {13, 96, 17}, {9, 96, 12},
+                          {10, 120, 17}, {3, 96, 4},   {0, 96, 0}};
     for (const Case& c : cases) EXPECT_EQ(FontPixelSize(c.points, c.dpi), c.pixels) << c.points;
 }
 
@@ -127,9 +147,9 @@ TEST(Blend, ChannelValues) {
         int mask, board, picture, result;
     };
     const Case cases[] = {
-        {255, 17, 200, 200}, {0, 17, 200, 17}, {128, 0, 255, 127},
-        {51, 5, 0, 3},  // 4 exactly, 3.99... in floating point
-        {1, 255, 0, 253}, {254, 0, 255, 254},
+        {255, 17, 200, 200}, {0, 17, 200, 17},
+        {128, 0, 255, 127},  {51, 5, 0, 3},      // 4 exactly, 3.99... in floating point
+        {100, 10, 200, 84},  {77, 30, 220, 87},  // 84.5 and 87.37
     };
     for (const Case& c : cases)
         EXPECT_EQ(BlendChannel(c.mask, c.board, c.picture), c.result)
@@ -141,10 +161,10 @@ TEST(Blend, ChannelValues) {
 // Every (mask, board, picture) triple through BlendIntoBoard, channel by channel, against
 // the floating-point rule: the integer shortcut must never differ from it.
 TEST(Blend, BoardBlendMatchesTheRuleForEveryValue) {
-    const QImage board0 = patterned(256, 256, QImage::Format_BGR888,
-                                    [](int x, int) { return QColor(x, x, x); });
-    const QImage picture = patterned(256, 256, QImage::Format_BGR888,
-                                     [](int, int y) { return QColor(y, y, y); });
+    const QImage board0 =
+        patterned(256, 256, QImage::Format_BGR888, [](int x, int) { return QColor(x, x, x); });
+    const QImage picture =
+        patterned(256, 256, QImage::Format_BGR888, [](int, int y) { return QColor(y, y, y); });
     for (int base = 0; base < 256; base += 3) {
         const int mr = base, mg = std::min(base + 1, 255), mb = std::min(base + 2, 255);
         const QImage mask = uniform(256, 256, QColor(mr, mg, mb));
@@ -174,11 +194,12 @@ TEST(Blend, PlacementStretchesClipsAndRefuses) {
         bool refused;
     };
     const Case cases[] = {
-        {{2, 1, 9, 6}, false},     // stretched 3 x 2 -> 7 x 5
-        {{15, 3, 27, 10}, false},  // past the right edge: cut off; bottom edge exactly
-        {{25, 0, 30, 4}, false},   // wholly right of the board
-        {{4, 4, 4, 9}, false},     // no width
-        {{4, 6, 9, 11}, true},     // one row below the board
+        {{2, 1, 9, 6}, false},            // stretched 3 x 2 -> 7 x 5
+        {{15, 3, 27, 10}, false},         // past the right edge: cut off; bottom edge exactly
+        {{25, 0, 30, 4}, false},          // wholly right of the board
+        {{12, 2, 12 + 60000, 9}, false},  // far past it: stretched only as far as it shows
+        {{4, 4, 4, 9}, false},            // no width
+        {{4, 6, 9, 11}, true},            // one row below the board
     };
     for (const Case& c : cases) {
         QImage board = board0;
@@ -191,7 +212,7 @@ TEST(Blend, PlacementStretchesClipsAndRefuses) {
         BlendIntoBoard(board, picture, c.rect, mask);
         referencePlace(expected, mask, picture, c.rect.Left, c.rect.Top, c.rect.width(),
                        c.rect.height());
-        EXPECT_EQ(board.convertToFormat(QImage::Format_RGB32), expected) << c.rect.Left;
+        EXPECT_EQ(firstDifference(board, expected), "") << c.rect.Left;
     }
     // Any picture format gives the same pixels as its 24-bit copy.
     for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_Grayscale8,
@@ -205,8 +226,9 @@ TEST(Blend, PlacementStretchesClipsAndRefuses) {
 }
 
 TEST(Stretch, SamePixelsAsTheSurfaceStretch) {
-    const QImage source = patterned(37, 23, QImage::Format_BGR888,
-                                    [](int x, int y) { return QColor(x * 6, y * 11, (x * y) % 256); });
+    const QImage source = patterned(37, 23, QImage::Format_BGR888, [](int x, int y) {
+        return QColor(x * 6, y * 11, (x * y) % 256);
+    });
     for (const QSize size : {QSize(12, 9), QSize(37, 23), QSize(80, 61), QSize(1, 1), QSize(40, 5)})
         EXPECT_EQ(stretchToBgr(source, size), stretchNearest(source, size)) << size.width();
 }
@@ -215,7 +237,7 @@ TEST(Stretch, SamePixelsAsTheSurfaceStretch) {
 
 struct SmallBuild {
     QImage board = patterned(50, 40, QImage::Format_BGR888,
-                             [](int x, int y) { return QColor(x * 5, y * 6, (x + y) * 3); });
+                             [](int x, int y) { return QColor(x * 5, y * 6, (x + y) * 3 % 256); });
     // Half the board's size: stretched to the fitted board like the board itself.
     QImage mask = patterned(25, 20, QImage::Format_BGR888, [](int x, int y) {
         return QColor((x * 37 + y * 11) % 256, x < 12 ? 255 : 0, (y * 50 + x) % 256);
@@ -249,16 +271,25 @@ TEST(BuildResultPicture, MatchesAnIndependentComputation) {
     for (bool twoFaces : {false, true})
         for (bool twins : {false, true}) {
             const QImage result = buildResultPicture(b.input(twoFaces, twins), 30, 30);
-            // 50 x 40 into 30 x 30: 30 x 24, s = 0.6.
+            // 50 x 40 into 30 x 30: 30 x 24, s = 0.6 (as a double, a little under 0.6, so
+            // that 5 x s truncates to 2).
+            const double s = 30.0 / 50.0;
+            auto at = [s](int v) { return static_cast<int>(static_cast<long double>(v) * s); };
+            auto place = [&](QImage& board, const QImage& mask, const QImage& picture,
+                             const Placement& p) {
+                referencePlace(board, mask, picture, at(p.Left), at(p.Top), at(p.Width),
+                               at(p.Height));
+            };
+            const BoardLayout layout = b.input(false, false).layout;
+            EXPECT_EQ(at(layout.Face1Place.Left), 2);
             QImage expected = referenceStretch(b.board, 30, 24);
             const QImage mask = referenceStretch(b.mask, 30, 24);
-            referencePlace(expected, mask, b.face1, 3, 3, 12, 9);
-            if (twoFaces) referencePlace(expected, mask, b.face2, 12, 6, 9, 12);
-            referencePlace(expected, mask, b.baby, 18, 12, 10, 10);
-            if (twins) referencePlace(expected, mask, b.baby, 24, 3, 15, 6);
+            place(expected, mask, b.face1, layout.Face1Place);
+            if (twoFaces) place(expected, mask, b.face2, layout.Face2Place);
+            place(expected, mask, b.baby, layout.BabyPlace);
+            if (twins) place(expected, mask, b.baby, layout.TwinPlace);
             EXPECT_EQ(result.format(), QImage::Format_BGR888);
-            EXPECT_EQ(result.convertToFormat(QImage::Format_RGB32), expected)
-                << twoFaces << " " << twins;
+            EXPECT_EQ(firstDifference(result, expected), "") << twoFaces << " " << twins;
         }
 }
 
@@ -314,13 +345,13 @@ TEST(Words, DrawnInTheSongFaceAtTheScaledPlaces) {
     CompositionInput in;
     in.board = uniform(800, 600, Qt::white);  // fits as 531 x 399, s = 0.66375
     in.mask = uniform(8, 6, Qt::black);
-    in.layout.Word1Pos = {100, 50};  // (66, 33)
-    in.layout.Word1Size = 20;        // 13 points: 17 pixels
+    in.layout.Word1Pos = {100, 50};   // (66, 33)
+    in.layout.Word1Size = 20;         // 13 points: 17 pixels
     in.layout.Word2Pos = {120, 300};  // (79, 199)
-    in.layout.Word2Size = 30;        // 19 points: 25 pixels
+    in.layout.Word2Size = 30;         // 19 points: 25 pixels
     const WordsCase cases[] = {
         {"宝宝健康", "聪明伶俐", false},
-        {"宝宝健康", "聪明伶俐", true},       // two faces: no second line
+        {"宝宝健康", "聪明伶俐", true},           // two faces: no second line
         {"宝宝健康", "聪明\t可爱\t活泼", false},  // second TAB stays in the second line
         {"", "", false},
     };
@@ -331,9 +362,7 @@ TEST(Words, DrawnInTheSongFaceAtTheScaledPlaces) {
         in.twoFaces = c.twoFaces;
         const QImage result = buildResultPicture(in, 568, 399);
         const QImage expected = referenceWords(blank, in, 17, QPoint(66, 33), 25, QPoint(79, 199));
-        EXPECT_EQ(result.convertToFormat(QImage::Format_RGB32),
-                  expected.convertToFormat(QImage::Format_RGB32))
-            << c.word2;
+        EXPECT_EQ(firstDifference(result, expected), "") << c.word2;
         EXPECT_EQ(inkPixels(result) == 0, in.word1.isEmpty() && in.word2.isEmpty()) << c.word2;
     }
     // The TAB really moves the tail down: the two-line picture has ink below the one-line one.
@@ -373,7 +402,9 @@ QByteArray boardContainer(const QColor& colour, const BoardLayout& layout = test
                               encodeJpeg(uniform(400, 300, Qt::white), 95));
 }
 
-QByteArray babyContainer() { return packBabyContainer(encodeJpeg(uniform(60, 60, kBabyColour), 95)); }
+QByteArray babyContainer() {
+    return packBabyContainer(encodeJpeg(uniform(60, 60, kBabyColour), 95));
+}
 
 // A shown kiosk with board and baby libraries, a face cut, on the face screen.
 struct ComposeKiosk : TestKiosk {
@@ -413,8 +444,9 @@ TEST(ShowResult, CentresTheResultAndStretchesOddDifferences) {
     kiosk.create();
     kiosk.show();
     TFrmMain& form = *kiosk.form;
-    form.ResultBitmap = patterned(531, 399, QImage::Format_BGR888,
-                                  [](int x, int y) { return QColor(x % 256, y % 256, x / 256 * 100); });
+    form.ResultBitmap = patterned(531, 399, QImage::Format_BGR888, [](int x, int y) {
+        return QColor(x % 256, y % 256, x / 256 * 100);
+    });
     form.Surface.fill(form.ResultRect.toQRect(), Qt::magenta);
     form.ShowResult();
     const QImage stretched = stretchNearest(form.ResultBitmap, QSize(532, 399));
@@ -463,8 +495,8 @@ TEST(ComposeResult, FlagsChooseFacesBabiesAndWords) {
     };
     const Case cases[] = {
         {false, false, false, "board1", false, false, true},
-        {false, true, false, "board2", true, false, false},   // partner photo
-        {false, false, true, "board1", false, true, true},    // twins in a one-person run
+        {false, true, false, "board2", true, false, false},  // partner photo
+        {false, false, true, "board1", false, true, true},   // twins in a one-person run
         {true, false, false, "board2", true, false, false},
         {true, false, true, "board3", true, true, false},
     };
@@ -477,8 +509,10 @@ TEST(ComposeResult, FlagsChooseFacesBabiesAndWords) {
         form.FaceCount = c.testTwoed ? 2 : 1;
         form.ComposeResult();
         ASSERT_EQ(form.ScreenState, ScreenResult) << c.folder;
-        EXPECT_TRUE(near(kiosk.shown(160, 60), c.face2 ? kFace2Colour : kBoardColours[0])) << c.folder;
-        EXPECT_TRUE(near(kiosk.shown(330, 50), c.twin ? kBabyColour : kBoardColours[0])) << c.folder;
+        EXPECT_TRUE(near(kiosk.shown(160, 60), c.face2 ? kFace2Colour : kBoardColours[0]))
+            << c.folder;
+        EXPECT_TRUE(near(kiosk.shown(330, 50), c.twin ? kBabyColour : kBoardColours[0]))
+            << c.folder;
         int dark = 0;
         for (int y = 331; y < 351; ++y)
             for (int x = 26; x < 66; ++x) dark += qGray(form.ResultBitmap.pixel(x, y)) < 100;
@@ -576,7 +610,8 @@ TEST(ComposeResult, PlacementBelowTheBoardEndsWithAnErrorBeforeAnythingIsShown) 
     ComposeKiosk kiosk(0);
     BoardLayout layout = testLayout();
     layout.BabyPlace = {220, 250, 70, 70};  // reaches row 320 of 300
-    writeFile(kiosk.path(QStringLiteral("board1/low.dat")), boardContainer(kBoardColours[0], layout));
+    writeFile(kiosk.path(QStringLiteral("board1/low.dat")),
+              boardContainer(kBoardColours[0], layout));
     kiosk.form->Board1List << kiosk.path(QStringLiteral("board1/low.dat"));
     TFrmMain& form = *kiosk.form;
     const Snapshot before(form);

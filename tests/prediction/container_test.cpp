@@ -31,7 +31,7 @@ QByteArray greyJpeg(int width, int height) {
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(size_t(width));
+    std::vector<unsigned char> row(static_cast<size_t>(width));
     while (cinfo.next_scanline < cinfo.image_height) {
         for (int x = 0; x < width; ++x) row[size_t(x)] = uchar((x * 255) / width);
         JSAMPROW p = row.data();
@@ -85,8 +85,22 @@ TEST(Jpeg, DecodesToBgrRowsLikeQtAndIgnoresBytesAfterTheEndMarker) {
     const QImage decoded = decodeJpeg(jpeg);
     EXPECT_EQ(decoded.format(), QImage::Format_BGR888);
     EXPECT_EQ(decoded, viaQt.convertToFormat(QImage::Format_BGR888));
-    EXPECT_EQ(decodeJpeg(jpeg + QByteArray("\xff\xd8 trailing garbage", 19) + QByteArray(5000, 'x')),
-              decoded);
+    EXPECT_EQ(
+        decodeJpeg(jpeg + QByteArray("\xff\xd8 trailing garbage", 19) + QByteArray(5000, 'x')),
+        decoded);
+}
+
+TEST(Jpeg, ATruncatedPictureDecodesWithTheDecodersWarning) {
+    const QByteArray jpeg = testJpeg(64, 64, QColor(30, 60, 90));
+    QString warning = QStringLiteral("stale");
+    EXPECT_EQ(decodeJpeg(jpeg, &warning), decodeJpeg(jpeg));
+    EXPECT_TRUE(warning.isEmpty());
+    // Cut half-way through the entropy-coded data that follows the start-of-scan marker.
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
+    ASSERT_GT(sos, 0);
+    const QImage cut = decodeJpeg(jpeg.left((sos + jpeg.size()) / 2), &warning);
+    EXPECT_EQ(cut.size(), QSize(64, 64));
+    EXPECT_EQ(warning, QLatin1String("Premature end of JPEG file"));
 }
 
 TEST(Jpeg, GreyscaleBecomesThreeEqualChannels) {
@@ -176,7 +190,7 @@ TEST(Container, LayoutHeaderIsLittleEndianInFieldOrder) {
     EXPECT_EQ(l.Face1Place.Height, 0x0807);
     EXPECT_EQ(l.Face2Place.Left, 0x0a09);
     EXPECT_EQ(l.BabyPlace.Top, 0x1413);
-    EXPECT_EQ(l.TwinPlace.Height, 0x2019);
+    EXPECT_EQ(l.TwinPlace.Height, 0x201f);
     EXPECT_EQ(l.Word1Pos.X, 0x2221);
     EXPECT_EQ(l.Word2Pos.Y, 0x2827);
     EXPECT_EQ(l.Word1Size, 0x29);
@@ -288,8 +302,9 @@ TEST(Container, LayoutTextRoundTripsAndRejectsBadLines) {
     EXPECT_EQ(partial->Word2Size, 7);
     EXPECT_EQ(partial->BabyPlace.Width, 0);
 
-    for (const char* bad : {"face3 = 1 2 3 4", "face1 = 1 2 3", "word1 = 1 2 256", "baby = 1 2 3 65536",
-                            "twin = 1 2 x 4", "face1 1 2 3 4", "word1 = -1 2 3"}) {
+    for (const char* bad :
+         {"face3 = 1 2 3 4", "face1 = 1 2 3", "word1 = 1 2 256", "baby = 1 2 3 65536",
+          "twin = 1 2 x 4", "face1 1 2 3 4", "word1 = -1 2 3"}) {
         error.clear();
         EXPECT_FALSE(layoutFromText(QString::fromLatin1(bad), &error)) << bad;
         EXPECT_TRUE(error.startsWith(QLatin1String("line 1: "))) << bad;
@@ -340,7 +355,9 @@ TEST(ContainerForm, FailedReadsChangeNothing) {
         EXPECT_EQ(form.BoardMaskBitmap, board);
         EXPECT_EQ(form.BabyBitmap, board);
     };
-    auto pathOf = [&](const char* name) { return *name ? kiosk.path(QLatin1String(name)) : QString(); };
+    auto pathOf = [&](const char* name) {
+        return *name ? kiosk.path(QLatin1String(name)) : QString();
+    };
     for (const char* name : {"", "missing.dat", "folder.dat", "short.dat", "cut.dat"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(form.ReadBoardContainer(pathOf(name)));

@@ -59,7 +59,11 @@ TEST(InputInfoLayout, ControlsStandWhereTheFormPutsThem) {
         {"Label4", "QLabel", "GroupBox2", {25, 59, -1, 0}, QStringLiteral("性别：")},
         {"RadioButton3", "QRadioButton", "GroupBox2", {85, 57, 46, 17}, QStringLiteral("男")},
         {"RadioButton4", "QRadioButton", "GroupBox2", {146, 57, 46, 17}, QStringLiteral("女")},
-        {"GroupBox3", "QGroupBox", "FrmInputInfo", {16, 149, 204, 110}, QStringLiteral("希望预测结果")},
+        {"GroupBox3",
+         "QGroupBox",
+         "FrmInputInfo",
+         {16, 149, 204, 110},
+         QStringLiteral("希望预测结果")},
         {"CheckBox2", "QCheckBox", "GroupBox3", {114, 65, 71, 17}, QStringLiteral("双胞胎")},
         {"RadioButton5", "QRadioButton", "GroupBox3", {25, 31, 46, 17}, QStringLiteral("男")},
         {"RadioButton6", "QRadioButton", "GroupBox3", {118, 31, 46, 17}, QStringLiteral("女")},
@@ -73,11 +77,13 @@ TEST(InputInfoLayout, ControlsStandWhereTheFormPutsThem) {
         ASSERT_NE(w, nullptr);
         EXPECT_STREQ(w->metaObject()->className(), c.kind);
         EXPECT_EQ(w->parentWidget()->objectName(), QLatin1String(c.parent));
-        if (c.geometry.width() < 0) EXPECT_EQ(w->pos(), c.geometry.topLeft());
-        else EXPECT_EQ(w->geometry(), c.geometry);
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), c.caption);
-        if (auto* g = qobject_cast<QGroupBox*>(w)) EXPECT_EQ(g->title(), c.caption);
-        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), c.caption);
+        EXPECT_EQ(c.geometry.width() < 0 ? QRect(w->pos(), c.geometry.size()) : w->geometry(),
+                  c.geometry);
+        QString caption;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) caption = g->title();
+        if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+        EXPECT_EQ(caption, c.caption);
     }
 
     for (QDateEdit* picker : {dialog.DateTimePicker1, dialog.DateTimePicker2}) {
@@ -92,9 +98,9 @@ TEST(InputInfoLayout, ControlsStandWhereTheFormPutsThem) {
 
     // Tab order over the controls that take the focus by Tab.
     const std::vector<QWidget*> expected = {
-        dialog.CheckBox1,    dialog.DateTimePicker1, dialog.RadioButton1, dialog.RadioButton2,
-        dialog.DateTimePicker2, dialog.RadioButton3, dialog.RadioButton4, dialog.CheckBox2,
-        dialog.RadioButton5, dialog.RadioButton6,    dialog.CheckBox3,    dialog.Button1,
+        dialog.CheckBox1,       dialog.DateTimePicker1, dialog.RadioButton1, dialog.RadioButton2,
+        dialog.DateTimePicker2, dialog.RadioButton3,    dialog.RadioButton4, dialog.CheckBox2,
+        dialog.RadioButton5,    dialog.RadioButton6,    dialog.CheckBox3,    dialog.Button1,
         dialog.Button2};
     std::vector<QWidget*> order;
     for (QWidget* w = dialog.CheckBox1; order.size() < expected.size(); w = w->nextInFocusChain()) {
@@ -141,8 +147,8 @@ TEST(InputInfoRules, EnablingFollowsTwoPersonsAndInfant) {
 struct SexCase {
     const char* name;
     bool twoPersons;
-    int click;                // 1..4: the radio button clicked
-    bool expected[4];         // RadioButton1..4 checked afterwards
+    int click;         // 1..4: the radio button clicked
+    bool expected[4];  // RadioButton1..4 checked afterwards
 };
 
 TEST(InputInfoRules, SexesStayOpposite) {
@@ -161,7 +167,8 @@ TEST(InputInfoRules, SexesStayOpposite) {
         dialog.CheckBox1->setChecked(c.twoPersons);
         if (c.click == 1 || c.click == 4) dialog.RadioButton2->setChecked(true);  // move away first
         buttons[c.click - 1]->click();
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(buttons[i]->isChecked(), c.expected[i]) << "RadioButton" << i + 1;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(buttons[i]->isChecked(), c.expected[i]) << "RadioButton" << i + 1;
     }
 }
 
@@ -183,7 +190,7 @@ TEST(InputInfoRules, CheckingACheckedButtonRunsNothing) {
 // --- StartRun through the main form ----------------------------------------------------
 
 class SilentSpeech : public SpeechPlayer {
-public:
+  public:
     bool isPlaying() const override { return false; }
     void open(const QString&) override {}
     void rewind() override {}
@@ -192,7 +199,7 @@ public:
 };
 
 class SilentClicks : public ClickSound {
-public:
+  public:
     void play(const QString&) override {}
 };
 
@@ -200,7 +207,7 @@ const QColor kBackground(20, 160, 60);
 const QColor kShown(200, 0, 0);
 
 class StartRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         KioskServices services;
         services.programDir = dir.path();
@@ -251,14 +258,15 @@ protected:
         bool two, sex1, sex2, testSex, twins, baby, partner;
         QDate b1, b2;
         friend bool operator==(const Inputs& a, const Inputs& b) {
-            return a.two == b.two && a.sex1 == b.sex1 && a.sex2 == b.sex2 && a.testSex == b.testSex &&
-                   a.twins == b.twins && a.baby == b.baby && a.partner == b.partner && a.b1 == b.b1 &&
-                   a.b2 == b.b2;
+            return a.two == b.two && a.sex1 == b.sex1 && a.sex2 == b.sex2 &&
+                   a.testSex == b.testSex && a.twins == b.twins && a.baby == b.baby &&
+                   a.partner == b.partner && a.b1 == b.b1 && a.b2 == b.b2;
         }
     };
     Inputs inputs() const {
-        return {form->TestTwoed, form->Sexed1, form->Sexed2, form->TestSex, form->Testtwins,
-                form->Babyed, form->SelInamoratoed, form->Birthday1, form->Birthday2};
+        return {form->TestTwoed,      form->Sexed1,    form->Sexed2,
+                form->TestSex,        form->Testtwins, form->Babyed,
+                form->SelInamoratoed, form->Birthday1, form->Birthday2};
     }
 
     QTemporaryDir dir;
@@ -295,10 +303,11 @@ TEST_F(StartRunTest, OkCopiesEveryFieldBackAndOpensTheLiveVideo) {
         d.DateTimePicker2->setDate(QDate(1991, 7, 8));
         d.RadioButton2->click();  // person 1 female, so person 2 male
         d.RadioButton6->click();
-        d.CheckBox3->click();     // no infant
+        d.CheckBox3->click();  // no infant
         d.Button1->click();
     }));
-    const Inputs expected{false, false, true, false, false, false, false, QDate(1990, 5, 6), QDate(1991, 7, 8)};
+    const Inputs expected{
+        false, false, true, false, false, false, false, QDate(1990, 5, 6), QDate(1991, 7, 8)};
     EXPECT_EQ(inputs(), expected);
     EXPECT_EQ(form->FaceCount, 0);
     EXPECT_EQ(form->ScreenState, ScreenLiveVideo);
@@ -341,10 +350,14 @@ TEST_F(StartRunTest, GreyTwinsKeepTheirCheckMark) {
     }
 }
 
-void focusAndPress(TFrmInputInfo& d, QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+void focusAndPress(TFrmInputInfo& d, QWidget* target, int key,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
     target->setFocus(Qt::OtherFocusReason);
-    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : d.focusWidget();
+    QWidget* receiver = QApplication::focusWidget();
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_TRUE(receiver == target || target->isAncestorOf(receiver));
     QTest::keyClick(receiver, static_cast<Qt::Key>(key), modifiers);
 }
 
@@ -358,14 +371,20 @@ TEST_F(StartRunTest, KeysAndButtonsAnswerTheDialog) {
     const AnswerCase cases[] = {
         {"button 取消", [](TFrmInputInfo& d) { d.Button2->click(); }, false},
         {"Esc", [](TFrmInputInfo& d) { focusAndPress(d, d.CheckBox1, Qt::Key_Escape); }, false},
-        {"F7 in a date picker", [](TFrmInputInfo& d) { focusAndPress(d, d.DateTimePicker1, Qt::Key_F7); }, false},
-        {"Enter on 取消", [](TFrmInputInfo& d) { focusAndPress(d, d.Button2, Qt::Key_Return); }, false},
+        {"F7 in a date picker",
+         [](TFrmInputInfo& d) { focusAndPress(d, d.DateTimePicker1, Qt::Key_F7); }, false},
+        {"Enter on 取消", [](TFrmInputInfo& d) { focusAndPress(d, d.Button2, Qt::Key_Return); },
+         false},
         {"window closed", [](TFrmInputInfo& d) { d.close(); }, false},
-        {"Enter on 确定", [](TFrmInputInfo& d) { focusAndPress(d, d.Button1, Qt::Key_Return); }, true},
-        {"Enter in a date picker", [](TFrmInputInfo& d) { focusAndPress(d, d.DateTimePicker2, Qt::Key_Return); }, true},
+        {"Enter on 确定", [](TFrmInputInfo& d) { focusAndPress(d, d.Button1, Qt::Key_Return); },
+         true},
+        {"Enter in a date picker",
+         [](TFrmInputInfo& d) { focusAndPress(d, d.DateTimePicker1, Qt::Key_Return); }, true},
         {"keypad Enter on a check box",
-         [](TFrmInputInfo& d) { focusAndPress(d, d.CheckBox3, Qt::Key_Enter, Qt::KeypadModifier); }, true},
-        {"Enter on a radio button", [](TFrmInputInfo& d) { focusAndPress(d, d.RadioButton5, Qt::Key_Return); }, true},
+         [](TFrmInputInfo& d) { focusAndPress(d, d.CheckBox3, Qt::Key_Enter, Qt::KeypadModifier); },
+         true},
+        {"Enter on a radio button",
+         [](TFrmInputInfo& d) { focusAndPress(d, d.RadioButton5, Qt::Key_Return); }, true},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +392,7 @@ TEST_F(StartRunTest, KeysAndButtonsAnswerTheDialog) {
         const Inputs before = inputs();
         const QImage screen = form->Surface.image();
         ASSERT_TRUE(runWith([&c](TFrmInputInfo& d) {
-            d.CheckBox1->click();   // an answer that would change the inputs
+            d.CheckBox1->click();  // an answer that would change the inputs
             d.RadioButton6->click();
             c.answer(d);
         }));

@@ -18,8 +18,12 @@ QByteArray boardNumbered(int n) {
     return packBoardContainer(layout, testJpeg(16, 16, Qt::white), testJpeg(16, 16, Qt::black));
 }
 // A baby whose picture width (8 * n) tells which one was read.
-QByteArray babyNumbered(int n) { return packBabyContainer(testJpeg(8 * n, 8, Qt::yellow)); }
-int babyNumber(const TFrmMain& form) { return form.BabyBitmap.width() / 8; }
+QByteArray babyNumbered(int n) {
+    return packBabyContainer(testJpeg(8 * n, 8, Qt::yellow));
+}
+int babyNumber(const TFrmMain& form) {
+    return form.BabyBitmap.width() / 8;
+}
 
 QStringList numberedLines(const char* prefix) {
     QStringList lines;
@@ -27,7 +31,9 @@ QStringList numberedLines(const char* prefix) {
     return lines;
 }
 
-QByteArray gbk(const QString& text) { return encodeGbk(text).value(); }
+QByteArray gbk(const QString& text) {
+    return encodeGbk(text).value();
+}
 
 }  // namespace
 
@@ -46,13 +52,14 @@ TEST(Libraries, WordGeneratorGivesTheDocumentedSequence) {
 TEST(Libraries, ScanListsDatEntriesInNtfsOrder) {
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/data1/");
-    for (const char* name : {"b.dat", "A.dat", "_x.dat", "C.DAT", ".h.dat", "z.txt", "dat", "x.dat.bak"})
+    for (const char* name :
+         {"b.dat", "A.dat", "_x.dat", "C.DAT", ".h.dat", "z.txt", "dat", "x.dat.bak"})
         ASSERT_TRUE(writeFile(folder + QLatin1String(name), "x"));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub.dat")));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("other")));
     // Upper-cased, '_' (0x5F) sorts after the letters; a lower-case fold would put it first.
-    const QStringList expected{folder + ".h.dat", folder + "A.dat", folder + "b.dat",
-                               folder + "C.DAT", folder + "sub.dat", folder + "_x.dat"};
+    const QStringList expected{folder + ".h.dat", folder + "A.dat",   folder + "b.dat",
+                               folder + "C.DAT",  folder + "sub.dat", folder + "_x.dat"};
     EXPECT_EQ(scanLibrary(folder), expected);
     EXPECT_TRUE(scanLibrary(dir.path() + QStringLiteral("/missing/")).isEmpty());
 }
@@ -71,11 +78,13 @@ TEST(Libraries, WordListKeepsLinesAsReadAndSkipsBlankOnes) {
 
 TEST(LibrariesForm, WordListsAreReadAtCreation) {
     TemplateKiosk kiosk;
-    ASSERT_TRUE(writeFile(kiosk.path("word.dat"), gbk(QStringLiteral("聪明伶俐\r\n\r\n  健康快乐\r\n"))));
+    ASSERT_TRUE(
+        writeFile(kiosk.path("word.dat"), gbk(QStringLiteral("聪明伶俐\r\n\r\n  健康快乐\r\n"))));
     ASSERT_TRUE(writeFile(kiosk.path("word1.dat"), gbk(QStringLiteral("像爸爸\t一样帅"))));
     ASSERT_TRUE(QDir(kiosk.dir.path()).mkdir(QStringLiteral("word2.dat")));  // not a file
     TFrmMain& form = kiosk.create();
-    EXPECT_EQ(form.WordDatList, (QStringList{QStringLiteral("聪明伶俐"), QStringLiteral("  健康快乐")}));
+    EXPECT_EQ(form.WordDatList,
+              (QStringList{QStringLiteral("聪明伶俐"), QStringLiteral("  健康快乐")}));
     EXPECT_EQ(form.Word1DatList, QStringList{QStringLiteral("像爸爸\t一样帅")});
     EXPECT_TRUE(form.Word2DatList.isEmpty());
 }
@@ -83,7 +92,8 @@ TEST(LibrariesForm, WordListsAreReadAtCreation) {
 TEST(LibrariesForm, WishesChooseTheLibraries) {
     TemplateKiosk kiosk;
     for (int k = 1; k <= 3; ++k)
-        ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("board%1/t.dat").arg(k)), boardNumbered(k)));
+        ASSERT_TRUE(
+            writeFile(kiosk.path(QStringLiteral("board%1/t.dat").arg(k)), boardNumbered(k)));
     for (int k = 1; k <= 4; ++k)
         ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("data%1/t.dat").arg(k)), babyNumbered(k)));
     TFrmMain& form = kiosk.create();
@@ -92,9 +102,9 @@ TEST(LibrariesForm, WishesChooseTheLibraries) {
         bool twoed, twins, partner, boy, infant;
         int board, baby;
     } cases[] = {
-        {true, false, false, true, true, 2, 1},    // a couple, a boy infant
-        {true, true, false, true, true, 3, 1},     // a couple wishing twins
-        {true, true, false, false, false, 3, 4},   // twins, "婴儿" unchecked: older girl
+        {true, false, false, true, true, 2, 1},   // a couple, a boy infant
+        {true, true, false, true, true, 3, 1},    // a couple wishing twins
+        {true, true, false, false, false, 3, 4},  // twins, "婴儿" unchecked: older girl
         {true, true, false, true, false, 3, 3},
         {false, false, false, false, true, 1, 2},  // one person
         {false, true, false, false, true, 1, 2},   // twins left checked from an earlier run
@@ -102,8 +112,9 @@ TEST(LibrariesForm, WishesChooseTheLibraries) {
         {false, false, true, false, false, 2, 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "twoed " << c.twoed << " twins " << c.twins << " partner "
-                                        << c.partner << " boy " << c.boy << " infant " << c.infant);
+        SCOPED_TRACE(testing::Message()
+                     << "twoed " << c.twoed << " twins " << c.twins << " partner " << c.partner
+                     << " boy " << c.boy << " infant " << c.infant);
         form.TestTwoed = c.twoed;
         form.Testtwins = c.twins;
         form.SelInamoratoed = c.partner;

@@ -1,0 +1,416 @@
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/mainform.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "platform/jpeg.h"
+#include "platform/profilefile.h"
+#include "prediction/container.h"
+#include "printing/archive.h"
+#include "support/testutil.h"
+#include "tests/app/fakes.h"
+
+// Failures show texts as text.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A 24-bit picture whose every pixel tells its place and the picture apart.
+QImage pattern(int width, int height, int seed) {
+    QImage picture(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y,
+                             qRgb((x * 7 + seed * 40) & 0xFF, (y * 5 + seed * 13) & 0xFF,
+                                  (x + y + seed) & 0xFF));
+    return picture;
+}
+
+// --- Slot arithmetic and values --------------------------------------------------------------
+
+TEST(ArchiveSlots, DigitNamesASlot) {
+    const struct {
+        int postPrintId, digit, slot;
+    } cases[] = {{3, 1, 2}, {3, 3, 0}, {3, 4, 9}, {3, 0, 3}, {0, 1, 9},
+                 {0, 0, 0}, {9, 9, 0}, {9, 1, 8}, {5, 5, 0}, {5, 6, 9}};
+    for (const auto& c : cases)
+        EXPECT_EQ(archive::slotForDigit(c.postPrintId, c.digit), c.slot)
+            << "PostPrintId " << c.postPrintId << " digit " << c.digit;
+}
+
+TEST(ArchiveSlots, NextSlot) {
+    const struct { int id, next; } cases[] = {{0, 1}, {8, 9}, {9, 0}, {10, 0}, {200, 0}};
+    for (const auto& c : cases) EXPECT_EQ(archive::nextPostPrintId(uint8_t(c.id)), c.next) << c.id;
+}
+
+TEST(ArchiveDates, WrittenFormReadsBack) {
+    for (const QDate& date : {QDate(2005, 3, 12), QDate(1985, 12, 1), QDate(2004, 2, 29),
+                              QDate(1900, 1, 31), QDate(2024, 10, 10)}) {
+        const QString text = archive::formatDate(date);
+        EXPECT_EQ(archive::parseDate(text), date) << text.toStdString();
+    }
+    EXPECT_EQ(archive::formatDate(QDate(2005, 3, 12)), QStringLiteral("2005-3-12"));
+}
+
+TEST(ArchiveDates, CommonWindowsFormsAndNonsense) {
+    const struct {
+        const char* text;
+        QDate date;  // invalid: not a date
+    } cases[] = {
+        {"2005-3-12", QDate(2005, 3, 12)},
+        {"2005/3/12", QDate(2005, 3, 12)},
+        {"2005-03-02", QDate(2005, 3, 2)},
+        {"2005/03/02", QDate(2005, 3, 2)},
+        {"2005.3.12", QDate(2005, 3, 12)},
+        {" 2005-3-12 ", QDate(2005, 3, 12)},
+        {"2005年3月12日", QDate(2005, 3, 12)},
+        {"2004-2-29", QDate(2004, 2, 29)},
+        {"2005-2-29", QDate()},
+        {"2005-13-1", QDate()},
+        {"05-3-12", QDate()},
+        {"2005-3/12", QDate()},
+        {"2005-3", QDate()},
+        {"", QDate()},
+        {"12/3/2005", QDate()},
+        {"2005-3-12 10:00:00", QDate()},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = archive::parseDate(QString::fromUtf8(c.text));
+        if (c.date.isValid())
+            EXPECT_EQ(parsed, c.date) << c.text;
+        else
+            EXPECT_FALSE(parsed.has_value()) << c.text;
+    }
+}
+
+// The section as written: the fourteen keys in order, flags as 1 and 0, dates in the short
+// form, board indexes unsigned, words in GBK.
+TEST(ArchiveEntry, WrittenKeysInOrderAndReadBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lis.dat"));
+    archive::Entry entry;
+    entry.TestTwoed = false;
+    entry.Birthday1 = QDate(1985, 3, 12);
+    entry.Sexed1 = false;
+    entry.Birthday2 = QDate(1986, 11, 30);
+    entry.Sexed2 = true;
+    entry.TestSex = false;
+    entry.Testtwins = true;
+    entry.Babyed = false;
+    entry.SelInamoratoed = true;
+    entry.BoardId1 = 65535;
+    entry.BoardId2 = 2;
+    entry.BoardId3 = 300;
+    entry.Word1 = QStringLiteral("天生一对");
+    entry.Word2 = QStringLiteral("聪明可爱");
+    {
+        ProfileFile list = ProfileFile::load(path);
+        archive::writeEntry(list, 7, entry);
+        list.save();
+    }
+    const QByteArray expected =
+        QByteArray(
+            "[lis_7]\r\nTestTwoed=0\r\nBirthday1=1985-3-12\r\nSexed1=0\r\n"
+            "Birthday2=1986-11-30\r\nSexed2=1\r\nTestSex=0\r\nTesttwins=1\r\nBabyed=0\r\n"
+            "SelInamoratoed=1\r\nBoardId_1=65535\r\nBoardId_2=2\r\nBoardId_3=300\r\nWord1=") +
+        *encodeGbk(entry.Word1) + "\r\nWord2=" + *encodeGbk(entry.Word2) + "\r\n";
+    EXPECT_EQ(readFile(path), expected);
+
+    const archive::Entry back = archive::readEntry(ProfileFile::load(path), 7, QDate(2005, 3, 12));
+    EXPECT_EQ(back.TestTwoed, entry.TestTwoed);
+    EXPECT_EQ(back.Birthday1, entry.Birthday1);
+    EXPECT_EQ(back.Sexed1, entry.Sexed1);
+    EXPECT_EQ(back.Birthday2, entry.Birthday2);
+    EXPECT_EQ(back.Sexed2, entry.Sexed2);
+    EXPECT_EQ(back.TestSex, entry.TestSex);
+    EXPECT_EQ(back.Testtwins, entry.Testtwins);
+    EXPECT_EQ(back.Babyed, entry.Babyed);
+    EXPECT_EQ(back.SelInamoratoed, entry.SelInamoratoed);
+    EXPECT_EQ(back.BoardId1, entry.BoardId1);
+    EXPECT_EQ(back.BoardId2, entry.BoardId2);
+    EXPECT_EQ(back.BoardId3, entry.BoardId3);
+    EXPECT_EQ(back.Word1, entry.Word1);
+    EXPECT_EQ(back.Word2, entry.Word2);
+}
+
+TEST(ArchiveEntry, MissingAndUnreadableValuesTakeTheDefaults) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lis.dat"));
+    ASSERT_TRUE(writeFile(path,
+                          "[lis_2]\r\nTestTwoed=0x10\r\nSexed1=0\r\nSexed2=yes\r\nBabyed=-3\r\n"
+                          "Birthday1=2001/2/3\r\nBirthday2=someday\r\nBoardId_1=-1\r\n"
+                          "BoardId_2=65537\r\nBoardId_3=x\r\nWord1=\r\n"));
+    const QDate today(2024, 2, 29);
+    const archive::Entry e = archive::readEntry(ProfileFile::load(path), 2, today);
+    EXPECT_TRUE(e.TestTwoed);  // hexadecimal, not 0
+    EXPECT_FALSE(e.Sexed1);
+    EXPECT_FALSE(e.Sexed2);  // not a number: the default
+    EXPECT_TRUE(e.Babyed);   // any number but 0
+    EXPECT_TRUE(e.TestSex);  // missing: the default
+    EXPECT_EQ(e.Birthday1, QDate(2001, 2, 3));
+    EXPECT_EQ(e.Birthday2, QDate(2005, 2, 28));  // today less 19 years
+    EXPECT_EQ(e.BoardId1, 65535);
+    EXPECT_EQ(e.BoardId2, 1);
+    EXPECT_EQ(e.BoardId3, 0);
+    EXPECT_EQ(e.Word1, QString());
+
+    const archive::Entry none = archive::readEntry(ProfileFile::load(path), 5, today);
+    EXPECT_FALSE(none.TestTwoed);
+    EXPECT_EQ(none.Birthday1, QDate(2004, 2, 29));
+    EXPECT_TRUE(none.Sexed1);
+    EXPECT_EQ(none.Birthday2, QDate(2005, 2, 28));
+    EXPECT_FALSE(none.Sexed2);
+    EXPECT_TRUE(none.TestSex);
+    EXPECT_FALSE(none.Testtwins);
+    EXPECT_TRUE(none.Babyed);
+    EXPECT_FALSE(none.SelInamoratoed);
+}
+
+TEST(ArchiveBitmaps, WrittenAsWindowsBitmapsExactly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("camera1_0.bmp"));
+    const QImage picture = pattern(90, 120, 1);
+    archive::saveBitmap(path, picture);
+    const QByteArray bytes = readFile(path);
+    ASSERT_GE(bytes.size(), 54);
+    EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+    EXPECT_EQ(uint8_t(bytes[28]), 24);  // bits per pixel
+    EXPECT_EQ(archive::loadBitmap(path), picture);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("camera1_0.bmp")});
+
+    try {
+        archive::saveBitmap(path, QImage());
+        ADD_FAILURE() << "an empty picture was written";
+    } catch (const KioskError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + path);
+    }
+    EXPECT_EQ(readFile(path), bytes);
+
+    ASSERT_TRUE(writeFile(path, "BM this is no bitmap"));
+    try {
+        archive::loadBitmap(path);
+        ADD_FAILURE() << "garbage was read as a bitmap";
+    } catch (const KioskError& e) {
+        EXPECT_TRUE(e.text().contains(path)) << e.what();
+    }
+}
+
+// --- On the main form ----------------------------------------------------------------------
+
+// A shown kiosk with a one-face board library of two boards (red, then green), a chosen today
+// and a result on the screen.
+struct ArchiveKiosk {
+    TestKiosk folder;
+    QDate today{2005, 3, 12};
+    std::unique_ptr<TFrmMain> form;
+    FakeSpeechPlayer* speech = nullptr;
+
+    QString path(const QString& name) const { return folder.path(name); }
+    QString back(const QString& name) const { return folder.path(QStringLiteral("back/") + name); }
+
+    static QByteArray board(QColor colour) {
+        QImage picture(200, 150, QImage::Format_RGB32);
+        picture.fill(colour);
+        QImage mask(200, 150, QImage::Format_RGB32);
+        mask.fill(Qt::black);
+        return packBoardContainer(BoardLayout{}, encodeJpeg(picture, 95), encodeJpeg(mask, 95));
+    }
+
+    ArchiveKiosk() {
+        folder.writeFolder({});
+        writeFile(path(QStringLiteral("board1/a.dat")), board(QColor(220, 20, 20)));
+        writeFile(path(QStringLiteral("board1/b.dat")), board(QColor(20, 220, 20)));
+        KioskServices services;
+        services.programDir = folder.dir.path();
+        services.today = [this] { return today; };
+        auto s = std::make_unique<FakeSpeechPlayer>();
+        speech = s.get();
+        services.speech = std::move(s);
+        services.clicks = std::make_unique<FakeClickSound>();
+        services.requestEnd = [](int) {};
+        form = std::make_unique<TFrmMain>(std::move(services));
+        form->setGeometry(0, 0, 1024, 768);
+        form->show();
+    }
+
+    // The inputs and pictures of a one-person run, told apart by seed.
+    void setRun(int seed) {
+        TFrmMain& f = *form;
+        f.TestTwoed = false;
+        f.Sexed1 = seed % 2 == 0;
+        f.Sexed2 = seed % 2 != 0;
+        f.Birthday1 = QDate(1980 + seed, 1 + seed % 12, 1 + seed);
+        f.Birthday2 = QDate(1981 + seed, 2, 3);
+        f.BoardId1 = uint16_t(seed % 2);
+        f.Word1 = QStringLiteral("第%1句").arg(seed);
+        f.Word2 = QStringLiteral("另一句%1").arg(seed);
+        f.Face1Bitmap = pattern(90, 120, seed);
+        f.Face2Bitmap = pattern(90, 120, seed + 50);
+        f.BabyBitmap = pattern(60, 80, seed + 100);
+    }
+};
+
+TEST(ArchiveOnTheForm, TenPrintsFillTheSlotsAndWrap) {
+    ArchiveKiosk k;
+    k.form->PostPrintId = 0;
+    for (int print = 0; print < 11; ++print) {
+        k.setRun(print);
+        k.form->ArchiveResult();
+        EXPECT_EQ(k.form->PostPrintId, (print + 1) % 10);
+    }
+    for (int slot = 0; slot < 10; ++slot) {
+        const int print = slot == 0 ? 10 : slot;
+        EXPECT_EQ(archive::loadBitmap(k.back(QStringLiteral("camera1_%1.bmp").arg(slot))),
+                  pattern(90, 120, print));
+        EXPECT_EQ(archive::loadBitmap(k.back(QStringLiteral("camera2_%1.bmp").arg(slot))),
+                  pattern(90, 120, print + 50));
+        EXPECT_EQ(archive::loadBitmap(k.back(QStringLiteral("BmpBaby_%1.bmp").arg(slot))),
+                  pattern(60, 80, print + 100));
+        const ProfileFile list = ProfileFile::load(k.back(QStringLiteral("lis.dat")));
+        EXPECT_EQ(list.readString(archive::sectionName(slot), QStringLiteral("Word1"), {}),
+                  QStringLiteral("第%1句").arg(print));
+        EXPECT_EQ(list.readRaw(archive::sectionName(slot), QStringLiteral("TestTwoed")),
+                  QByteArray("0"));
+    }
+    EXPECT_EQ(QDir(k.back({})).entryList(QDir::Files).size(), 31);
+}
+
+// With PostPrintId 2 the last print is slot 1; a digit that names a slot never written, or an
+// archive folder that does not exist, leaves everything alone and the invitation playing.
+TEST(ArchiveOnTheForm, SlotNeverWrittenIsIgnored) {
+    ArchiveKiosk k;
+    QDir(k.back({})).removeRecursively();
+    k.setRun(1);
+    k.form->RecallArchive(1);  // no folder yet
+    k.form->ArchiveResult();
+    k.setRun(2);
+    k.form->ArchiveResult();
+    ASSERT_EQ(k.form->PostPrintId, 2);
+    k.setRun(3);
+    k.form->ScreenState = ScreenFace;
+    const QImage screen = k.form->Surface.image();
+    const int stops = k.speech->stops;
+    for (int digit : {3, 5, 0}) k.form->RecallArchive(digit);
+    EXPECT_EQ(k.form->ScreenState, ScreenFace);
+    EXPECT_EQ(k.form->Word1, QStringLiteral("第3句"));
+    EXPECT_EQ(k.form->Face1Bitmap, pattern(90, 120, 3));
+    EXPECT_EQ(k.form->Surface.image(), screen);
+    EXPECT_EQ(k.speech->stops, stops);
+    EXPECT_FALSE(k.form->Timer2.isActive());
+}
+
+TEST(ArchiveOnTheForm, RecallRestoresThePrintAndShowsIt) {
+    ArchiveKiosk k;
+    k.form->PostPrintId = 8;
+    k.setRun(1);  // Sexed1 false, Sexed2 true, green board (index 1)
+    k.form->Sexed1 = false;
+    k.form->Sexed2 = true;
+    k.form->TestSex = false;
+    k.form->ArchiveResult();
+    k.setRun(2);  // red board
+    k.form->ArchiveResult();
+    ASSERT_EQ(k.form->PostPrintId, 0);
+
+    // A later run changes everything.
+    k.setRun(4);
+    k.form->Sexed1 = true;
+    k.form->Sexed2 = false;
+    k.form->TestSex = true;
+    k.form->ScreenState = ScreenFace;
+    k.form->Surface.fill(k.form->Face1Rect.toQRect(), Qt::blue);
+
+    k.form->RecallArchive(2);  // the print before the latest: slot 8
+    TFrmMain& f = *k.form;
+    EXPECT_FALSE(f.Sexed1);
+    EXPECT_TRUE(f.Sexed2);
+    EXPECT_FALSE(f.TestSex);
+    EXPECT_FALSE(f.TestTwoed);
+    EXPECT_EQ(f.Birthday1, QDate(1981, 2, 2));
+    EXPECT_EQ(f.Birthday2, QDate(1982, 2, 3));
+    EXPECT_EQ(f.BoardId1, 1);
+    EXPECT_EQ(f.Word1, QStringLiteral("第1句"));
+    EXPECT_EQ(f.Word2, QStringLiteral("另一句1"));
+    EXPECT_EQ(f.Face1Bitmap, pattern(90, 120, 1));
+    EXPECT_EQ(f.Face2Bitmap, pattern(90, 120, 51));
+    EXPECT_EQ(f.BabyBitmap, pattern(60, 80, 101));
+    EXPECT_EQ(f.ScreenState, ScreenResult);
+    EXPECT_TRUE(f.Timer2.isActive());  // NoteActivity ran
+
+    // The board of the restored index (green) is on the screen, the thumbnails are gone.
+    const QColor centre = f.Surface.pixel((f.ResultRect.Left + f.ResultRect.Right) / 2,
+                                          (f.ResultRect.Top + f.ResultRect.Bottom) / 2);
+    EXPECT_GT(centre.green(), 180);
+    EXPECT_LT(centre.red(), 60);
+    EXPECT_EQ(f.Surface.pixel(f.Face1Rect.Left + 5, f.Face1Rect.Top + 5), backgroundColour());
+    EXPECT_EQ(f.Surface.pixel(f.Face2Rect.Left + 5, f.Face2Rect.Top + 5), backgroundColour());
+
+    // The digit 1 brings the latest print, on the red board.
+    f.RecallArchive(1);
+    EXPECT_TRUE(f.Sexed1);
+    EXPECT_EQ(f.Word1, QStringLiteral("第2句"));
+    EXPECT_EQ(f.BoardId1, 0);
+    const QColor red = f.Surface.pixel((f.ResultRect.Left + f.ResultRect.Right) / 2,
+                                       (f.ResultRect.Top + f.ResultRect.Bottom) / 2);
+    EXPECT_GT(red.red(), 180);
+}
+
+// A damaged archived picture: the error names the file and the kiosk keeps what it had, the
+// pictures read before the damaged one included.
+TEST(ArchiveOnTheForm, DamagedPictureLeavesEveryFieldAsItWas) {
+    for (const char* damaged : {"camera1_0.bmp", "camera2_0.bmp", "BmpBaby_0.bmp"}) {
+        ArchiveKiosk k;
+        k.form->PostPrintId = 0;
+        k.setRun(1);
+        k.form->ArchiveResult();
+        ASSERT_TRUE(
+            writeFile(k.back(QString::fromLatin1(damaged)), QByteArray("BM\x10\0\0\0broken", 12)));
+        k.setRun(6);
+        k.form->ScreenState = ScreenFace;
+        const QImage screen = k.form->Surface.image();
+        try {
+            k.form->RecallArchive(1);
+            ADD_FAILURE() << "a damaged " << damaged << " was accepted";
+        } catch (const KioskError& e) {
+            EXPECT_TRUE(e.text().contains(k.back(QString::fromLatin1(damaged)))) << e.what();
+        }
+        const TFrmMain& f = *k.form;
+        EXPECT_EQ(f.Face1Bitmap, pattern(90, 120, 6)) << damaged;
+        EXPECT_EQ(f.Face2Bitmap, pattern(90, 120, 56)) << damaged;
+        EXPECT_EQ(f.BabyBitmap, pattern(60, 80, 106)) << damaged;
+        EXPECT_EQ(f.Word1, QStringLiteral("第6句"));
+        EXPECT_EQ(f.BoardId1, 0);
+        EXPECT_TRUE(f.Sexed1);
+        EXPECT_EQ(f.Birthday1, QDate(1986, 7, 7));
+        EXPECT_EQ(f.ScreenState, ScreenFace);
+        EXPECT_EQ(f.Surface.image(), screen);
+    }
+}
+
+// A picture that cannot be written stops the archive before any file of the slot changes and
+// before PostPrintId moves on.
+TEST(ArchiveOnTheForm, UnwritablePictureKeepsTheOldSlot) {
+    ArchiveKiosk k;
+    k.form->PostPrintId = 4;
+    k.setRun(1);
+    k.form->ArchiveResult();
+    const QByteArray face1 = readFile(k.back(QStringLiteral("camera1_4.bmp")));
+    const QByteArray list = readFile(k.back(QStringLiteral("lis.dat")));
+    k.form->PostPrintId = 4;
+    k.setRun(2);
+    k.form->BabyBitmap = QImage();
+    EXPECT_THROW(k.form->ArchiveResult(), KioskError);
+    EXPECT_EQ(k.form->PostPrintId, 4);
+    EXPECT_EQ(readFile(k.back(QStringLiteral("camera1_4.bmp"))), face1);
+    EXPECT_EQ(readFile(k.back(QStringLiteral("lis.dat"))), list);
+}
+
+}  // namespace

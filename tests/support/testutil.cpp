@@ -1,6 +1,7 @@
 #include "testutil.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,18 @@ void whenModalOpens(std::function<void(QWidget*)> action) {
     };
     QTimer::singleShot(0, *poll);
 }
+
+ModalDismisser::ModalDismisser() : timer_(new QTimer) {
+    QObject::connect(timer_, &QTimer::timeout, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+            ++dismissed;
+        }
+    });
+    timer_->start(10);
+}
+
+ModalDismisser::~ModalDismisser() { delete timer_; }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -17,6 +17,18 @@ public:
 // dialog that a command opens and waits on.
 void whenModalOpens(std::function<void(class QWidget*)> action);
 
+// While it lives, closes (rejects) every modal dialog that opens, so a test can press keys
+// whose dialogs it does not look at.
+class ModalDismisser {
+public:
+    ModalDismisser();
+    ~ModalDismisser();
+    int dismissed = 0;
+
+private:
+    class QTimer* timer_;
+};
+
 // Writes bytes to a file, creating folders; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

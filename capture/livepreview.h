@@ -7,14 +7,14 @@ class CaptureDevice;
 // The live preview inside PnlVideo: the device's newest frame stretched over the whole widget
 // (black while there is none). It repaints when the device reports a frame; a hidden preview
 // costs nothing.
-class VideoPreview : public QWidget {
-public:
-    VideoPreview(CaptureDevice& device, QWidget* parent);
-    ~VideoPreview() override;
+class LivePreview : public QWidget {
+  public:
+    LivePreview(CaptureDevice& device, QWidget* parent);
+    ~LivePreview() override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     CaptureDevice& device_;
 };

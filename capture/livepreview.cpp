@@ -1,19 +1,21 @@
-#include "capture/videopreview.h"
+#include "capture/livepreview.h"
 
 #include <QPainter>
 
 #include "capture/capturedevice.h"
 
-VideoPreview::VideoPreview(CaptureDevice& device, QWidget* parent)
+LivePreview::LivePreview(CaptureDevice& device, QWidget* parent)
     : QWidget(parent), device_(device) {
     setObjectName(QStringLiteral("CaptureWindow"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     device_.frameReady = [this] { update(); };
 }
 
-VideoPreview::~VideoPreview() { device_.frameReady = nullptr; }
+LivePreview::~LivePreview() {
+    device_.frameReady = nullptr;
+}
 
-void VideoPreview::paintEvent(QPaintEvent*) {
+void LivePreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QImage frame = device_.currentFrame();
     if (frame.isNull()) {

@@ -1,0 +1,67 @@
+#include "capture/capturedialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFrmCaptureChoice::TFrmCaptureChoice(const QString& title, const QStringList& lines, int current,
+                                     QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(title);
+    ListBox1 = new QListWidget(this);
+    ListBox1->addItems(lines);
+    if (current >= 0 && current < lines.size())
+        ListBox1->setCurrentRow(current);
+    else if (!lines.isEmpty())
+        ListBox1->setCurrentRow(0);
+    Button1 = new QPushButton(QStringLiteral("确定"), this);
+    Button2 = new QPushButton(QStringLiteral("取消"), this);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListBox1);
+    layout->addLayout(buttons);
+    // The list and the buttons would take Enter for themselves; Enter confirms from any control.
+    for (QWidget* control : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(Button1),
+                             static_cast<QWidget*>(Button2)})
+        control->installEventFilter(this);
+    resize(360, 240);
+    ListBox1->setFocus();
+}
+
+int TFrmCaptureChoice::choice() const {
+    return ListBox1->currentRow();
+}
+
+bool TFrmCaptureChoice::handleKey(int key) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            accept();
+            return true;
+        case Qt::Key_Escape:
+        case Qt::Key_F7:
+            reject();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TFrmCaptureChoice::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmCaptureChoice::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event->key())) QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <ostream>
+
+#include <QImage>
+
+#include "platform/rect.h"
+
+// Lets GoogleTest print rectangles in failure messages.
+inline void PrintTo(const Rect& r, std::ostream* out) {
+    *out << "(" << r.Left << ", " << r.Top << ")-(" << r.Right << ", " << r.Bottom << ")";
+}
+
+// A photo-like test picture in which every pixel differs from its neighbours, so a shifted or
+// stretched copy shows.
+inline QImage patternPicture(int width, int height, int seed = 0) {
+    QImage picture(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y) {
+        uchar* p = picture.scanLine(y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            p[0] = static_cast<uchar>(x * 7 + seed);
+            p[1] = static_cast<uchar>(y * 5 + seed * 3);
+            p[2] = static_cast<uchar>((x + y) * 3 + 64);
+        }
+    }
+    return picture;
+}

@@ -1,0 +1,88 @@
+// Capture devices without a window: the still stand-in, the demo camera, bitmap snapshots.
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "capture/capturetest.h"
+#include "capture/democamera.h"
+#include "capture/stillcamera.h"
+
+namespace {
+
+// Bits a pixel of a Windows bitmap file (BITMAPINFOHEADER biBitCount), 0 when not a bitmap.
+int bitmapDepth(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray head = file.read(30);
+    if (head.size() < 30 || !head.startsWith("BM")) return 0;
+    return static_cast<uchar>(head[28]) | static_cast<uchar>(head[29]) << 8;
+}
+
+TEST(SnapshotFile, IsA24BitWindowsBitmapOfTheFrame) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tmpvideo.bmp"));
+    const QImage frame = patternPicture(64, 48);
+    StillFrameCamera camera(frame);
+    ASSERT_TRUE(camera.connectSource(QString(), QString()));
+    ASSERT_TRUE(saveFrameAsBitmap(camera, path));
+    EXPECT_EQ(bitmapDepth(path), 24);
+    QImage back;
+    ASSERT_TRUE(back.load(path, "BMP"));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_BGR888), frame);
+
+    // The next snapshot overwrites the file.
+    camera.setFrame(patternPicture(32, 24, 5));
+    ASSERT_TRUE(saveFrameAsBitmap(camera, path));
+    ASSERT_TRUE(back.load(path, "BMP"));
+    EXPECT_EQ(back.size(), QSize(32, 24));
+}
+
+TEST(SnapshotFile, FailsWithoutAFrame) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tmpvideo.bmp"));
+    StillFrameCamera none{QImage()};
+    EXPECT_FALSE(none.connectSource(QString(), QString()));
+    EXPECT_FALSE(saveFrameAsBitmap(none, path));
+    StillFrameCamera unplugged(patternPicture(8, 8));  // never connected
+    EXPECT_FALSE(saveFrameAsBitmap(unplugged, path));
+    EXPECT_FALSE(QFile::exists(path));
+    StillFrameCamera camera(patternPicture(8, 8));
+    camera.connectSource(QString(), QString());
+    EXPECT_FALSE(saveFrameAsBitmap(camera, dir.filePath(QStringLiteral("missing/tmpvideo.bmp"))));
+}
+
+TEST(DemoCamera, DrawsAMovingPortrait) {
+    const QImage a = drawDemoFrame(0.0), b = drawDemoFrame(1.0);
+    ASSERT_EQ(a.size(), QSize(640, 480));
+    EXPECT_EQ(a, drawDemoFrame(0.0));  // the same moment, the same pixels
+    EXPECT_NE(a, b);                   // it sways
+    // The face lies where the starting crop frame looks: skin-toned around the middle of the
+    // frame's source rectangle (164, 33)-(475, 448), the wall outside it.
+    const QColor face = a.pixelColor(300, 240);
+    EXPECT_GT(face.red(), face.blue() + 40);
+    const QColor wall = a.pixelColor(20, 20);
+    EXPECT_GT(wall.blue(), wall.red());
+}
+
+TEST(DemoCamera, ConnectsOnlyToItself) {
+    DemoCamera camera;
+    EXPECT_FALSE(camera.isConnected());
+    EXPECT_TRUE(camera.currentFrame().isNull());
+    EXPECT_FALSE(camera.connectSource(QStringLiteral("/dev/video0"), QString()));
+    EXPECT_FALSE(camera.isConnected());
+    int frames = 0;
+    camera.frameReady = [&frames] { ++frames; };
+    ASSERT_TRUE(camera.connectSource(QStringLiteral("demo"), QString()));
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(camera.currentSource(), QStringLiteral("demo"));
+    ASSERT_EQ(camera.formats().size(), 1);
+    EXPECT_EQ(camera.currentFormat(), QStringLiteral("640x480@15"));
+    EXPECT_EQ(camera.currentFrame().size(), QSize(640, 480));
+    camera.disconnectSource();
+    EXPECT_TRUE(camera.currentFrame().isNull());
+    EXPECT_TRUE(camera.connectSource(QString(), QString()));  // its only source
+}
+
+}  // namespace

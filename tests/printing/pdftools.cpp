@@ -1,0 +1,78 @@
+#include "pdftools.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kToolTimeoutMs = 60000;
+constexpr double kMmPerPoint = 25.4 / 72.0;
+
+QByteArray runTool(const QString& program, const QStringList& args, bool* ok) {
+    QProcess process;
+    process.start(program, args);
+    *ok = process.waitForFinished(kToolTimeoutMs) && process.exitStatus() == QProcess::NormalExit &&
+          process.exitCode() == 0;
+    if (process.state() != QProcess::NotRunning) process.kill();
+    return process.readAllStandardOutput();
+}
+
+}  // namespace
+
+bool programAvailable(const QString& name) {
+    return !QStandardPaths::findExecutable(name).isEmpty() ||
+           !QStandardPaths::findExecutable(name,
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                .isEmpty();
+}
+
+PdfFacts readPdfFacts(const QString& file) {
+    PdfFacts facts;
+    bool ok = false;
+    const QString text = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {file}, &ok));
+    if (!ok) return facts;
+    facts.read = true;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const int colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 0) continue;
+        const QString key = line.left(colon);
+        const QString value = line.mid(colon + 1).trimmed();
+        if (key == QLatin1String("Pages"))
+            facts.pages = value.toInt();
+        else if (key == QLatin1String("Title"))
+            facts.title = value;
+        else if (key == QLatin1String("Page size")) {
+            static const QRegularExpression size(QStringLiteral("^([0-9.]+) x ([0-9.]+) pts"));
+            const QRegularExpressionMatch m = size.match(value);
+            if (m.hasMatch())
+                facts.pageSizeMm = QSizeF(m.captured(1).toDouble() * kMmPerPoint,
+                                          m.captured(2).toDouble() * kMmPerPoint);
+        }
+    }
+    return facts;
+}
+
+QImage renderPdfPage(const QString& file, int dpi) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("page"));
+    bool ok = false;
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+             QStringLiteral("-png"), file, base},
+            &ok);
+    if (!ok) return {};
+    return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+QRect boundingBox(const QImage& image, bool (*pick)(QRgb)) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (pick(row[x])) box |= QRect(x, y, 1, 1);
+    }
+    return box;
+}

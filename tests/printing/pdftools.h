@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSizeF>
+#include <QString>
+
+// Looks into a PDF with poppler-utils (pdfinfo, pdftoppm), each run bounded in time.
+struct PdfFacts {
+    bool read = false;  // pdfinfo ran and answered
+    int pages = 0;
+    QString title;
+    QSizeF pageSizeMm;  // of the first page, as pdfinfo reports it
+};
+
+bool programAvailable(const QString& name);
+PdfFacts readPdfFacts(const QString& file);
+// The first page rendered at dpi; a null image when pdftoppm fails.
+QImage renderPdfPage(const QString& file, int dpi);
+
+// The smallest rectangle holding every pixel for which pick is true (empty when none).
+QRect boundingBox(const QImage& image, bool (*pick)(QRgb));

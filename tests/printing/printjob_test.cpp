@@ -1,0 +1,394 @@
+#include <functional>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "pdftools.h"
+#include "platform/errors.h"
+#include "printing/printlayout.h"
+#include "printing/printmargin.h"
+#include "printing/selectpaper.h"
+#include "printing/stats.h"
+#include "tests/app/fakes.h"
+#include "tests/support/testutil.h"
+
+namespace {
+
+const QColor kPictureColour(220, 20, 30);
+
+bool isPicture(QRgb p) {
+    return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
+}
+bool isInk(QRgb p) {
+    return qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90;
+}
+
+// Where the keyboard's keys go in an open dialog (it may not be the active window yet).
+QWidget* keyTarget(QWidget* dialog) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != dialog) target = dialog->focusWidget();
+    return target ? target : dialog;
+}
+void pressIn(QWidget* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(keyTarget(dialog), key, modifiers);
+}
+void typeIn(QWidget* dialog, char c) {
+    QTest::keyClick(keyTarget(dialog), c);
+}
+
+// A shown kiosk whose config.dat sends prints to PDF files, with a composed result.
+class PrintJob : public ::testing::Test {
+  protected:
+    TestKiosk k;
+
+    void SetUp() override { start("[Printer]\r\nName=PDF\r\nResolution=300\r\n"); }
+
+    void start(const QByteArray& config) {
+        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), config));
+        k.create();
+        k.show();
+        setPicture(QSize(600, 400));
+        QImage face(90, 120, QImage::Format_BGR888);
+        face.fill(Qt::gray);
+        k.form->Face1Bitmap = face;
+        k.form->Face2Bitmap = face;
+        k.form->BabyBitmap = face;
+        k.form->ScreenState = ScreenResult;
+    }
+
+    void setPicture(QSize size) {
+        QImage picture(size, QImage::Format_BGR888);
+        picture.fill(kPictureColour);
+        k.form->ResultBitmap = picture;
+    }
+
+    QStringList prints() const {
+        return QDir(k.path(QStringLiteral("prints")))
+            .entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    }
+    QString printPath(const QString& name) const {
+        return k.path(QStringLiteral("prints/") + name);
+    }
+
+    // Runs PrintResult, answering the margin dialog with answer.
+    void print(std::function<void(TFrmPrintMargin*)> answer) {
+        bool answered = false;
+        whenModalOpens([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TFrmPrintMargin*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            answered = true;
+            answer(dialog);
+        });
+        k.form->PrintResult();
+        ASSERT_TRUE(answered) << "the margin dialog did not open";
+    }
+    void printConfirmed() {
+        print([](TFrmPrintMargin* d) { pressIn(d, Qt::Key_Return); });
+    }
+
+    uint32_t counted(int paper) const { return stats::Total(k.form->StatsImage, paper); }
+};
+
+struct PageCase {
+    const char* what;
+    uint8_t paperType;
+    QSize picture;
+    PrintMargins margins;  // typed into the dialog
+    QSizeF sheetMm;        // as the PDF reports it
+    int resolution;        // key "Resolution" of config.dat; 0 leaves it out (300 then)
+};
+
+std::ostream& operator<<(std::ostream& os, const PageCase& c) {
+    return os << c.what;
+}
+
+class PrintedPage : public PrintJob, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PrintedPage, PictureWhereTheLayoutPutsIt) {
+    const PageCase& c = GetParam();
+    if (!programAvailable(QStringLiteral("pdfinfo")) ||
+        !programAvailable(QStringLiteral("pdftoppm")))
+        GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) is not installed";
+    QByteArray config = "[Printer]\r\nName=PDF\r\n";
+    if (c.resolution) config += "Resolution=" + QByteArray::number(c.resolution) + "\r\n";
+    ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), config));
+    const int dpi = c.resolution ? c.resolution : 300;
+    PaperType = c.paperType;
+    setPicture(c.picture);
+    print([&](TFrmPrintMargin* d) {
+        d->SpinEdit1->setValue(c.margins.left);
+        d->SpinEdit2->setValue(c.margins.right);
+        d->SpinEdit3->setValue(c.margins.top);
+        d->SpinEdit4->setValue(c.margins.bottom);
+        pressIn(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(k.form->PrintLeftMargin, c.margins.left);
+    EXPECT_EQ(k.form->PrintRightMargin, c.margins.right);
+    EXPECT_EQ(k.form->PrintTopMargin, c.margins.top);
+    EXPECT_EQ(k.form->PrintBottomMargin, c.margins.bottom);
+
+    const QStringList files = prints();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^velmora-\\d{8}-\\d{6}-001\\.pdf$"))
+                    .match(files[0])
+                    .hasMatch())
+        << files[0].toStdString();
+    const PdfFacts facts = readPdfFacts(printPath(files[0]));
+    ASSERT_TRUE(facts.read);
+    EXPECT_EQ(facts.pages, 1);
+    EXPECT_EQ(facts.title, QStringLiteral("Velmora"));
+    EXPECT_NEAR(facts.pageSizeMm.width(), c.sheetMm.width(), 0.2);
+    EXPECT_NEAR(facts.pageSizeMm.height(), c.sheetMm.height(), 0.2);
+
+    const QImage page = renderPdfPage(printPath(files[0]), dpi);
+    ASSERT_FALSE(page.isNull());
+    const PrintLayout layout = computePrintLayout(paperFor(c.paperType), c.margins, dpi, c.picture);
+    const QRect expected = layout.picture.toQRect();
+    const QRect found = boundingBox(page, isPicture);
+    EXPECT_NEAR(found.left(), expected.left(), 1);
+    EXPECT_NEAR(found.top(), expected.top(), 1);
+    EXPECT_NEAR(found.right(), expected.right(), 1);
+    EXPECT_NEAR(found.bottom(), expected.bottom(), 1);
+
+    // The disclaimer: black ink right under the picture, ending at its right edge, 9 pt high.
+    const int textHeight = pointsToPixels(9, dpi);
+    const QRect below(0, expected.bottom() + 2, page.width(),
+                      page.height() - expected.bottom() - 2);
+    const QRect ink = boundingBox(page.copy(below), isInk).translated(below.topLeft());
+    ASSERT_FALSE(ink.isEmpty()) << "no disclaimer under the picture";
+    EXPECT_LE(ink.right(), expected.right() + 1);
+    EXPECT_GE(ink.right(), expected.right() - textHeight / 3);
+    EXPECT_LE(ink.bottom(), expected.bottom() + 1 + textHeight + 2);
+    EXPECT_GE(ink.width(), textHeight * 8);  // nine characters, less their side bearings
+    EXPECT_EQ(boundingBox(page.copy(0, 0, page.width(), expected.top() - 1), isInk), QRect())
+        << "nothing is printed above the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, PrintedPage,
+    ::testing::Values(
+        PageCase{"A6 landscape", 1, {600, 400}, {10, 10, 10, 10}, {158, 105}, 300},
+        PageCase{"A6 portrait", 1, {400, 600}, {10, 10, 10, 10}, {105, 158}, 300},
+        PageCase{"A5 square", 2, {500, 500}, {10, 10, 10, 10}, {148, 220}, 300},
+        PageCase{"A4 with four different margins", 3, {640, 480}, {5, 12, 8, 20}, {307, 210}, 300},
+        PageCase{"A6 landscape at 150 dpi", 1, {600, 400}, {10, 10, 10, 10}, {158, 105}, 150},
+        PageCase{"A5 without a resolution key", 2, {400, 600}, {10, 10, 10, 10}, {148, 220}, 0}));
+
+TEST_F(PrintJob, PrintedPaperAndSheetByPaperType) {
+    const struct {
+        uint8_t paperType;
+        uint8_t printedPaper;
+        QSizeF sheetMm;  // portrait picture: short side across
+    } rows[] = {{1, 1, {105, 158}},
+                {2, 2, {148, 220}},
+                {3, 3, {210, 307}},
+                {0, 3, {210, 307}},
+                {9, 3, {210, 307}}};
+    setPicture(QSize(300, 400));
+    int made = 0;
+    for (const auto& r : rows) {
+        PaperType = r.paperType;
+        printConfirmed();
+        EXPECT_EQ(k.form->PrintedPaper, r.printedPaper) << int(r.paperType);
+        const QStringList files = prints();
+        ASSERT_EQ(files.size(), ++made) << "every print is a new file";
+        const PdfFacts facts = readPdfFacts(printPath(files.last()));
+        EXPECT_NEAR(facts.pageSizeMm.width(), r.sheetMm.width(), 0.2) << int(r.paperType);
+        EXPECT_NEAR(facts.pageSizeMm.height(), r.sheetMm.height(), 0.2) << int(r.paperType);
+    }
+    EXPECT_EQ(counted(1), 1u);
+    EXPECT_EQ(counted(2), 1u);
+    EXPECT_EQ(counted(3), 3u);
+}
+
+TEST_F(PrintJob, RecordsAfterThePrint) {
+    PaperType = 2;
+    k.form->PostPrintId = 4;
+    print([](TFrmPrintMargin* d) {
+        d->SpinEdit3->setValue(15);
+        pressIn(d, Qt::Key_Enter, Qt::KeypadModifier);
+    });
+    ASSERT_EQ(prints().size(), 1);
+    EXPECT_EQ(counted(2), 1u);  // CountPrint
+    const QByteArray file = readFile(k.path(QStringLiteral("out.dat")));
+    EXPECT_EQ(stats::Total(file, 2), 1u);                                          // SaveStats
+    EXPECT_TRUE(QFileInfo::exists(k.path(QStringLiteral("back/camera1_4.bmp"))));  // ArchiveResult
+    EXPECT_EQ(k.form->PostPrintId, 5);
+    // SaveSettings ran last: it holds the confirmed margin and the advanced archive slot.
+    const QString config = QString::fromLatin1(readFile(k.path(QStringLiteral("config.dat"))));
+    EXPECT_TRUE(config.contains(QStringLiteral("PrintTopMargin=15"))) << config.toStdString();
+    EXPECT_TRUE(config.contains(QStringLiteral("PostPrintId=5"))) << config.toStdString();
+    EXPECT_TRUE(config.contains(QStringLiteral("PaperType=2"))) << config.toStdString();
+    EXPECT_TRUE(config.contains(QStringLiteral("Name=PDF"))) << "the printer section is kept";
+}
+
+TEST_F(PrintJob, CancelKeepsMarginsAndPrintsNothing) {
+    const struct {
+        const char* what;
+        std::function<void(TFrmPrintMargin*)> cancel;
+    } ways[] = {
+        {"Esc", [](TFrmPrintMargin* d) { pressIn(d, Qt::Key_Escape); }},
+        {"F7", [](TFrmPrintMargin* d) { pressIn(d, Qt::Key_F7); }},
+        {"cancel button", [](TFrmPrintMargin* d) { d->Button2->click(); }},
+        {"close box", [](TFrmPrintMargin* d) { d->close(); }},
+    };
+    k.form->PrintLeftMargin = 11;
+    k.form->PrintRightMargin = 12;
+    k.form->PrintTopMargin = 13;
+    k.form->PrintBottomMargin = 14;
+    const QByteArray config = readFile(k.path(QStringLiteral("config.dat")));
+    const QByteArray stats = readFile(k.path(QStringLiteral("out.dat")));
+    for (const auto& way : ways) {
+        print([&](TFrmPrintMargin* d) {
+            EXPECT_EQ(d->SpinEdit1->integerValue(), 11);
+            EXPECT_EQ(d->SpinEdit2->integerValue(), 12);
+            EXPECT_EQ(d->SpinEdit3->integerValue(), 13);
+            EXPECT_EQ(d->SpinEdit4->integerValue(), 14);
+            for (MarginSpinBox* s : {d->SpinEdit1, d->SpinEdit2, d->SpinEdit3, d->SpinEdit4})
+                s->setValue(42);
+            way.cancel(d);
+        });
+        EXPECT_EQ(k.form->PrintLeftMargin, 11) << way.what;
+        EXPECT_EQ(k.form->PrintRightMargin, 12) << way.what;
+        EXPECT_EQ(k.form->PrintTopMargin, 13) << way.what;
+        EXPECT_EQ(k.form->PrintBottomMargin, 14) << way.what;
+    }
+    EXPECT_TRUE(prints().isEmpty());
+    EXPECT_EQ(k.form->PrintedPaper, 0);
+    EXPECT_EQ(counted(1), 0u);
+    EXPECT_EQ(readFile(k.path(QStringLiteral("config.dat"))), config);
+    EXPECT_EQ(readFile(k.path(QStringLiteral("out.dat"))), stats);
+    EXPECT_FALSE(QFileInfo::exists(k.path(QStringLiteral("back"))));
+}
+
+TEST_F(PrintJob, MarginDialogShowsThePaper) {
+    const struct {
+        uint8_t paperType;
+        const char* caption;
+    } rows[] = {{1, "当前纸张:A6"}, {2, "当前纸张:A5"}, {3, "当前纸张:A4"}, {7, "当前纸张:A4"}};
+    for (const auto& r : rows) {
+        PaperType = r.paperType;
+        QString shown;
+        print([&](TFrmPrintMargin* d) {
+            shown = d->LblPaper->text();
+            d->Button2->click();
+        });
+        EXPECT_EQ(shown, QString::fromUtf8(r.caption));
+    }
+}
+
+// Failures before the page is made: the error reaches the error box, nothing is counted,
+// archived or saved, and no file is left behind.
+TEST_F(PrintJob, FailuresCountNothing) {
+    const struct {
+        const char* what;
+        std::function<void(TestKiosk&)> arrange;
+        const char* message;
+    } failures[] = {
+        {"an unknown queue",
+         [](TestKiosk& t) {
+             writeFile(t.path(QStringLiteral("config.dat")),
+                       "[Printer]\r\nName=VelmoraNoSuchQueue\r\n");
+         },
+         "VelmoraNoSuchQueue"},
+        {"the prints folder cannot be made",
+         [](TestKiosk& t) { writeFile(t.path(QStringLiteral("prints")), "a file in the way"); },
+         "Unable to create folder"},
+        {"margins that leave no room",
+         [](TestKiosk& t) {
+             t.form->PrintLeftMargin = 80;
+             t.form->PrintRightMargin = 80;
+         },
+         "no room for the picture"},
+        {"no result picture", [](TestKiosk& t) { t.form->ResultBitmap = QImage(); },
+         "no result picture"},
+    };
+    for (const auto& f : failures) {
+        TestKiosk& kiosk = k;
+        kiosk.form->PrintLeftMargin = kiosk.form->PrintRightMargin = 10;
+        setPicture(QSize(600, 400));
+        QDir(kiosk.path(QStringLiteral("prints"))).removeRecursively();
+        QFile::remove(kiosk.path(QStringLiteral("prints")));
+        writeFile(kiosk.path(QStringLiteral("config.dat")), "[Printer]\r\nName=PDF\r\n");
+        f.arrange(kiosk);
+        const QByteArray config = readFile(kiosk.path(QStringLiteral("config.dat")));
+        const QByteArray stats = readFile(kiosk.path(QStringLiteral("out.dat")));
+        try {
+            printConfirmed();
+            ADD_FAILURE() << f.what << ": no error";
+        } catch (const KioskError& e) {
+            EXPECT_TRUE(e.text().contains(QLatin1String(f.message))) << f.what << ": " << e.what();
+        }
+        EXPECT_TRUE(prints().isEmpty()) << f.what;
+        EXPECT_EQ(counted(1), 0u) << f.what;
+        EXPECT_EQ(readFile(kiosk.path(QStringLiteral("config.dat"))), config) << f.what;
+        EXPECT_EQ(readFile(kiosk.path(QStringLiteral("out.dat"))), stats) << f.what;
+        EXPECT_FALSE(QFileInfo::exists(kiosk.path(QStringLiteral("back")))) << f.what;
+    }
+}
+
+TEST_F(PrintJob, F2PrintsAndTheErrorGoesToTheErrorBox) {
+    ErrorBoxRecorder errors;
+    whenModalOpens([](QWidget* d) { pressIn(d, Qt::Key_Return); });
+    QTest::keyClick(k.form.get(), Qt::Key_F2);
+    EXPECT_EQ(prints().size(), 1);
+    EXPECT_TRUE(errors.texts.isEmpty());
+
+    writeFile(k.path(QStringLiteral("config.dat")), "[Printer]\r\nName=VelmoraNoSuchQueue\r\n");
+    whenModalOpens([](QWidget* d) { pressIn(d, Qt::Key_Return); });
+    QTest::keyClick(k.form.get(), Qt::Key_F2);
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains(QLatin1String("VelmoraNoSuchQueue")));
+    EXPECT_EQ(counted(1), 1u);
+}
+
+TEST_F(PrintJob, ChoosePaperFromTheKeyboard) {
+    const struct {
+        const char* what;
+        uint8_t screen;
+        std::function<void(QWidget*)> answer;
+        uint8_t paper;
+    } rows[] = {
+        {"F6 on the start screen, 2 Enter", ScreenStart,
+         [](QWidget* d) {
+             typeIn(d, '2');
+             pressIn(d, Qt::Key_Return);
+         },
+         2},
+        {"F6 on the result screen, 3 Enter", ScreenResult,
+         [](QWidget* d) {
+             typeIn(d, '3');
+             pressIn(d, Qt::Key_Return);
+         },
+         3},
+        {"Esc keeps the paper", ScreenResult,
+         [](QWidget* d) {
+             typeIn(d, '1');
+             pressIn(d, Qt::Key_Escape);
+         },
+         3},
+    };
+    for (const auto& r : rows) {
+        k.form->ScreenState = r.screen;
+        QString shownText;
+        whenModalOpens([&](QWidget* d) {
+            auto* dialog = qobject_cast<TFrmSelectPaper*>(d);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(keyTarget(dialog), dialog->Edit1) << r.what;
+            shownText = dialog->Edit1->text();
+            r.answer(d);
+        });
+        const uint8_t before = PaperType;
+        QTest::keyClick(k.form.get(), Qt::Key_F6);
+        EXPECT_EQ(shownText, QString::number(before)) << r.what;
+        EXPECT_EQ(PaperType, r.paper) << r.what;
+    }
+}
+
+}  // namespace
