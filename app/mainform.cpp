@@ -38,6 +38,7 @@ TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
     PnlVideo = new QWidget(this);
     PnlVideo->setObjectName(QStringLiteral("PnlVideo"));
     PnlVideo->hide();
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
@@ -164,6 +165,18 @@ bool TFrmMain::event(QEvent* event) {
         update();
     }
     return QWidget::event(event);
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog or popup closing over the form makes the platform repaint the whole form, as
+    // FormPaint expects (with or without a window manager to send activation events).
+    if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType() && shown_) {
+        if (static_cast<QWidget*>(watched)->isWindow()) {
+            needsFullPaint_ = true;
+            update();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrmMain::paintEvent(QPaintEvent* event) {

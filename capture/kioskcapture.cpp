@@ -117,9 +117,10 @@ class KioskCapture : public CaptureDevice {
     }
 
   private:
+    // The session goes before the sink it feeds, and both before the frames' context.
     QObject context_;
-    QMediaCaptureSession session_;
     QVideoSink sink_;
+    QMediaCaptureSession session_;
     std::unique_ptr<QCamera> camera_;
     QList<CaptureFormat> formats_;
     QVideoFrame frame_;

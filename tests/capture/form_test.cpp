@@ -328,6 +328,22 @@ TEST(CaptureForm, ASourceTheDeviceRefusesShowsNoVideo) {
     EXPECT_EQ(form.VideoPreview->grab().toImage().pixelColor(100, 100), QColor(Qt::black));
 }
 
+TEST(CaptureForm, TheKiosksOwnDeviceOffersTheDemoCamera) {
+    CaptureKiosk kiosk;
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("config.dat")), "[Camera]\r\nSource=demo\r\n"));
+    TFrmMain& form = kiosk.create({});  // no stand-in: the device of a real kiosk
+    ASSERT_TRUE(form.CaptureWindow);
+    EXPECT_EQ(form.CaptureWindow->sources().last().id, QStringLiteral("demo"));
+    EXPECT_TRUE(form.CaptureWindow->isConnected());
+    EXPECT_EQ(form.CaptureWindow->currentFormat(), QStringLiteral("640x480@15"));
+    EXPECT_EQ(form.CaptureWindow->currentFrame().size(), QSize(640, 480));
+    EXPECT_FALSE(form.CaptureWindow->connectSource(QStringLiteral("no-such-camera"), QString()));
+    EXPECT_FALSE(form.CaptureWindow->isConnected());
+    // Without a choice the first camera is used; a machine without one has no video.
+    EXPECT_EQ(form.CaptureWindow->connectSource(QString(), QString()),
+              form.CaptureWindow->sources().size() > 1);
+}
+
 // --- The source and format dialogs ---------------------------------------------------
 
 // Two sources with formats of their own; remembers every connection asked for.
