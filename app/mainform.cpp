@@ -22,6 +22,14 @@ constexpr Rect kWorkRect{280, 120, 772, 489};
 constexpr Rect kResultRect{193, 107, 761, 506};
 constexpr int kIdleInterval = 180000;
 constexpr int kReplayInterval = 1000;
+
+// Test hook, not a setting: the whole-program tests shorten the idle minutes through the
+// environment variable VELMORA_TEST_IDLE_MS. A kiosk never has it and keeps the fixed interval.
+int idleInterval() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VELMORA_TEST_IDLE_MS", &ok);
+    return ok && ms > 0 ? ms : kIdleInterval;
+}
 }  // namespace
 
 TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
@@ -31,7 +39,7 @@ TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     Surface.changed = [this](const QRect& rect) { update(rect); };
-    Timer2.setInterval(kIdleInterval);
+    Timer2.setInterval(idleInterval());
     Timer3.setInterval(kReplayInterval);
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     connect(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });

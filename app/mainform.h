@@ -75,6 +75,7 @@ public:
 
     // --- Painting and buttons (app/painting.cpp)
     void FormPaint();
+    void DrawScreenContent();  // what the current screen shows over the background
     void LoadButtonPictures();
     void FreeButtonPictures();
     void DrawButtons();

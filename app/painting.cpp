@@ -13,6 +13,11 @@ constexpr int kHitWidth = 134, kHitHeight = 46;  // edges included: 135 x 47 pix
 void TFrmMain::FormPaint() {
     Surface.fill(Surface.image().rect(), ButtonFaceColour());
     Surface.draw(QPoint(0, 0), BackgroundBitmap);
+    DrawScreenContent();
+    DrawButtons();
+}
+
+void TFrmMain::DrawScreenContent() {
     switch (ScreenState) {
         case ScreenLiveVideo: DrawThumbnails(); break;
         case ScreenFraming:
@@ -20,7 +25,6 @@ void TFrmMain::FormPaint() {
         case ScreenResult: ShowResult(); break;
         default: break;
     }
-    DrawButtons();
 }
 
 void TFrmMain::EraseRect(const Rect& rect) { Surface.erase(rect.toQRect(), BackgroundBitmap); }
@@ -121,15 +125,8 @@ void TFrmMain::NewPhoto() {
 
 void TFrmMain::PartnerPhoto() {
     LoadPartnerPhoto();
-    if (!SelInamoratoed) return;
-    switch (ScreenState) {
-        case ScreenLiveVideo: DrawThumbnails(); break;
-        case ScreenFraming:
-        case ScreenFace: RedrawFraming(); break;
-        // Shows the result as it was built; only F3 on the result screen rebuilds it.
-        case ScreenResult: ShowResult(); break;
-        default: break;
-    }
+    // On the result screen this shows the result as it was built; only F3 there rebuilds it.
+    if (SelInamoratoed) DrawScreenContent();
 }
 
 // --- Mouse ---------------------------------------------------------------------------

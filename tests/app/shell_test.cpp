@@ -227,6 +227,21 @@ TEST(ExitQuestion, AnswersAndTheirEffect) {
     }
 }
 
+TEST(ExitQuestion, RefusedSaveKeepsTheKioskRunning) {
+    TestKiosk k;
+    k.create();
+    k.show();
+    // A folder where config.dat belongs refuses the save for any user, root included.
+    ASSERT_TRUE(QDir(k.dir.path()).mkdir(QStringLiteral("config.dat")));
+    ErrorBoxRecorder boxes;
+    whenModalOpens([](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
+    press(*k.form, vk::Multiply);
+    const QString path = QDir(k.dir.path()).absoluteFilePath(QStringLiteral("config.dat"));
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Unable to write to ") + path});
+    EXPECT_TRUE(k.form->isVisible());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
 TEST(ExitQuestion, DialogLayout) {
     TFrmMessageBox box;
     EXPECT_EQ(box.size(), QSize(214, 88));
