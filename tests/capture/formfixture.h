@@ -11,20 +11,7 @@
 #include "app/mainform.h"
 #include "capture/capturedevice.h"
 #include "platform/sound.h"
-
-class SilentSpeech : public SpeechPlayer {
-  public:
-    bool isPlaying() const override { return false; }
-    void open(const QString&) override {}
-    void rewind() override {}
-    void play() override {}
-    void stop() override {}
-};
-
-class SilentClicks : public ClickSound {
-  public:
-    void play(const QString&) override {}
-};
+#include "support/quietkiosk.h"
 
 // A main form over a temporary kiosk folder with the capture device a test gives. It sets up
 // what the first show would for capture and framing (rectangles, surface, PnlVideo over the
@@ -36,11 +23,7 @@ struct CaptureKiosk {
     QString path(const QString& name) const { return dir.filePath(name); }
 
     TFrmMain& create(std::function<std::unique_ptr<CaptureDevice>()> makeCapture) {
-        KioskServices services;
-        services.programDir = dir.path();
-        services.speech = std::make_unique<SilentSpeech>();
-        services.clicks = std::make_unique<SilentClicks>();
-        services.requestEnd = [](int) {};
+        KioskServices services = quietServices(dir.path());
         services.makeCapture = std::move(makeCapture);
         form = std::make_unique<TFrmMain>(std::move(services));
         form->Face1Rect = Rect{185, 120, 275, 240};

@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/sound.h"
 #include "tests/support/testutil.h"
+#include "support/quietkiosk.h"
 
 namespace {
 
@@ -250,29 +251,11 @@ TEST(ProfileFileSave, ReplacesTheFileWithoutLeavingTemporaries) {
 
 // --- The kiosk's settings --------------------------------------------------------------
 
-class SilentSpeech : public SpeechPlayer {
-  public:
-    bool isPlaying() const override { return false; }
-    void open(const QString&) override {}
-    void rewind() override {}
-    void play() override {}
-    void stop() override {}
-};
-
-class SilentClicks : public ClickSound {
-  public:
-    void play(const QString&) override {}
-};
-
 class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        KioskServices services;
-        services.programDir = dir.path();
-        services.speech = std::make_unique<SilentSpeech>();
-        services.clicks = std::make_unique<SilentClicks>();
-        services.requestEnd = [](int) {};
+        KioskServices services = quietServices(dir.path());
         form = std::make_unique<TFrmMain>(std::move(services));
     }
     QString configPath() const { return dir.filePath(QStringLiteral("config.dat")); }

@@ -21,6 +21,7 @@
 #include "app/mainform.h"
 #include "platform/sound.h"
 #include "tests/support/testutil.h"
+#include "support/quietkiosk.h"
 
 namespace {
 
@@ -189,32 +190,14 @@ TEST(InputInfoRules, CheckingACheckedButtonRunsNothing) {
 
 // --- StartRun through the main form ----------------------------------------------------
 
-class SilentSpeech : public SpeechPlayer {
-  public:
-    bool isPlaying() const override { return false; }
-    void open(const QString&) override {}
-    void rewind() override {}
-    void play() override {}
-    void stop() override {}
-};
-
-class SilentClicks : public ClickSound {
-  public:
-    void play(const QString&) override {}
-};
-
 const QColor kBackground(20, 160, 60);
 const QColor kShown(200, 0, 0);
 
 class StartRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        KioskServices services;
-        services.programDir = dir.path();
+        KioskServices services = quietServices(dir.path());
         services.today = [] { return QDate(2024, 2, 29); };
-        services.speech = std::make_unique<SilentSpeech>();
-        services.clicks = std::make_unique<SilentClicks>();
-        services.requestEnd = [](int) {};
         form = std::make_unique<TFrmMain>(std::move(services));
         form->Face1Rect = Rect{185, 120, 275, 240};
         form->Face2Rect = Rect{185, 250, 275, 370};
