@@ -10,21 +10,9 @@
 #include <QPainterPath>
 
 #include "tools/command.h"
+#include "tools/demofiles.h"
 
 namespace {
-
-void save(const QImage& picture, const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!picture.convertToFormat(QImage::Format_RGB888).save(path, "BMP"))
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-QFont song(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // A soft frame around one of the form's fixed rectangles (Left, Top, Right, Bottom).
 void frame(QPainter& p, int l, int t, int r, int b, const QString& caption) {
@@ -37,7 +25,7 @@ void frame(QPainter& p, int l, int t, int r, int b, const QString& caption) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(l - 2, t - 2, r - l + 3, b - t + 3));
     if (!caption.isEmpty()) {
-        p.setFont(song(14));
+        p.setFont(songFont(14));
         p.setPen(QColor(190, 170, 175));
         p.drawText(QRect(l, t, r - l, b - t), Qt::AlignCenter, caption);
     }
@@ -58,10 +46,10 @@ void writeBackground(const QString& dir) {
         p.setBrush(QColor(255, 255, 255, 40 + (i * 13) % 60));
         p.drawEllipse(QPoint(x, y), r, r);
     }
-    p.setFont(song(40, true));
+    p.setFont(songFont(40, true));
     p.setPen(QColor(200, 70, 120));
     p.drawText(QRect(0, 8, 1024, 54), Qt::AlignCenter, QStringLiteral("宝宝未来预测"));
-    p.setFont(song(16));
+    p.setFont(songFont(16));
     p.setPen(QColor(120, 90, 110));
     p.drawText(QRect(0, 712, 1024, 40), Qt::AlignCenter,
                QStringLiteral("看看你们未来的宝宝长什么样！请向工作人员咨询"));
@@ -71,7 +59,7 @@ void writeBackground(const QString& dir) {
     frame(p, 185, 120, 275, 240, QStringLiteral("1"));
     frame(p, 185, 250, 275, 370, QStringLiteral("2"));
     p.end();
-    save(picture, dir + QStringLiteral("/main.bmp"));
+    writeDemoBitmap(dir + QStringLiteral("/main.bmp"), picture);
 }
 
 const char* const kCaptions[10] = {"开始预测", "重新拍照", "伴侣照片", "合成结果", "换个背景",
@@ -92,7 +80,7 @@ QImage button(const QString& caption, int look) {
     p.setPen(QPen(QColor(150, 40, 80), 2));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(2 + shift, 2 + shift, 130, 42), 14, 14);
-    p.setFont(song(18, true));
+    p.setFont(songFont(18, true));
     p.setPen(Qt::white);
     p.drawText(QRect(shift, shift, 135, 47), Qt::AlignCenter, caption);
     p.end();
@@ -102,8 +90,8 @@ QImage button(const QString& caption, int look) {
 void writeButtons(const QString& dir) {
     for (int i = 0; i < 10; ++i)
         for (int look = 1; look <= 3; ++look)
-            save(button(QString::fromUtf8(kCaptions[i]), look),
-                 dir + QStringLiteral("/button/%1-%2.bmp").arg(QChar('a' + i)).arg(look));
+            writeDemoBitmap(dir + QStringLiteral("/button/%1-%2.bmp").arg(QChar('a' + i)).arg(look),
+                            button(QString::fromUtf8(kCaptions[i]), look));
 }
 
 const DemoWriterRegistrar background({10, "main.bmp", writeBackground});

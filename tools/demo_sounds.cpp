@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include "tools/command.h"
+#include "tools/demofiles.h"
 
 namespace {
 
@@ -44,9 +45,7 @@ void saveWave(const std::vector<double>& samples, const QString& path) {
         const double clipped = std::max(-1.0, std::min(1.0, s));
         u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(clipped * 32767.0))));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
+    writeDemoFile(path, out);
 }
 
 std::vector<double> silence(double seconds) {

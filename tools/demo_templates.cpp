@@ -22,26 +22,13 @@
 #include "platform/jpeg.h"
 #include "prediction/container.h"
 #include "tools/command.h"
+#include "tools/demofiles.h"
 
 namespace {
 
 constexpr int kBoardWidth = 1600, kBoardHeight = 1200;
 constexpr int kBabySize = 800;
 constexpr int kPhotoWidth = 360, kPhotoHeight = 480;
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-QFont song(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // A small fixed pseudo-random sequence, so the demo folder is the same on every run.
 struct Scatter {
@@ -198,7 +185,7 @@ QImage drawBoard(const BoardDesign& d, const BoardLayout& layout) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 150));
     p.drawRoundedRect(QRectF(460, 34, 680, 124), 60, 60);
-    p.setFont(song(92, true));
+    p.setFont(songFont(92, true));
     p.setPen(d.accent.darker(160));
     p.drawText(QRectF(0, 30, kBoardWidth, 130), Qt::AlignCenter, d.title);
 
@@ -253,7 +240,7 @@ void writeBoard(const QString& dir, const QString& folder, int number, const Boa
     // The kiosk's own reader must take what the demo writes.
     if (!readBoardContainer(container).ok())
         throw std::runtime_error("demo board does not read back");
-    writeBytes(QStringLiteral("%1/%2/%3.dat").arg(dir, folder).arg(number, 2, 10, QLatin1Char('0')),
+    writeDemoFile(QStringLiteral("%1/%2/%3.dat").arg(dir, folder).arg(number, 2, 10, QLatin1Char('0')),
                container);
 }
 
@@ -551,7 +538,7 @@ void writeBabies(const QString& dir) {
             const QByteArray container = packBabyContainer(encodeJpeg(picture, 90));
             if (!readBabyContainer(container).ok())
                 throw std::runtime_error("demo baby does not read back");
-            writeBytes(QStringLiteral("%1/data%2/%3.dat")
+            writeDemoFile(QStringLiteral("%1/data%2/%3.dat")
                            .arg(dir)
                            .arg(k.folder)
                            .arg(variant + 1, 2, 10, QLatin1Char('0')),
@@ -632,11 +619,9 @@ void writePhotos(const QString& dir) {
         const QImage picture = drawPortrait(ph.man, ph.variant);
         const QString path = dir + QLatin1Char('/') + QLatin1String(ph.name);
         if (path.endsWith(QLatin1String(".bmp"))) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            if (!picture.convertToFormat(QImage::Format_RGB888).save(path, "BMP"))
-                throw std::runtime_error("cannot write " + path.toStdString());
+            writeDemoBitmap(path, picture);
         } else {
-            writeBytes(path, encodeJpeg(picture, 90));
+            writeDemoFile(path, encodeJpeg(picture, 90));
         }
     }
 }
@@ -651,7 +636,7 @@ void writeWordList(const QString& path, const QStringList& lines) {
         if (!encoded) throw std::runtime_error("a demo word has no GBK form");
         bytes += *encoded + "\r\n";
     }
-    writeBytes(path, bytes);
+    writeDemoFile(path, bytes);
 }
 
 void writeWords(const QString& dir) {
