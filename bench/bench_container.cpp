@@ -1,0 +1,130 @@
+// Reading a board container (file, structure checks, both pictures decoded) against the
+// decoding it cannot avoid: the same two JPEG pictures decoded with libjpeg-turbo directly,
+// into a buffer that is reused.
+#include <cstdio>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/jpeg.h"
+#include "prediction/container.h"
+
+namespace {
+
+// A picture with photo-like detail, the size of the demo folder's boards.
+QImage photoLike(int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x + 0] = uchar((x * 255 / width + seed * 40 + ((x * y) >> 6)) & 255);
+            row[3 * x + 1] = uchar((y * 255 / height + seed * 70) & 255);
+            row[3 * x + 2] = uchar(((x + y) * 128 / (width + height) + (x ^ y) % 17) & 255);
+        }
+    }
+    return image;
+}
+
+// Black with white ovals at the places, like a template's mask.
+QImage maskLike(int width, int height) {
+    QImage mask(width, height, QImage::Format_BGR888);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = mask.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const double u = (x - width * 0.3) / (width * 0.15);
+            const double v = (y - height * 0.4) / (height * 0.25);
+            const uchar value = u * u + v * v < 1.0 ? 255 : 0;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = value;
+        }
+    }
+    return mask;
+}
+
+struct BoardFixture {
+    QTemporaryDir dir;
+    QString path;
+    QByteArray boardJpeg, maskJpeg;
+
+    BoardFixture() {
+        boardJpeg = encodeJpeg(photoLike(1600, 1200, 1), 90);
+        maskJpeg = encodeJpeg(maskLike(1600, 1200), 90);
+        BoardLayout layout;
+        layout.Face1Place = {170, 240, 450, 600};
+        layout.BabyPlace = {860, 250, 580, 580};
+        layout.Word1Pos = {130, 950};
+        layout.Word1Size = 54;
+        path = dir.filePath(QStringLiteral("01.dat"));
+        QFile file(path);
+        const QByteArray container = packBoardContainer(layout, boardJpeg, maskJpeg);
+        if (!file.open(QIODevice::WriteOnly) || file.write(container) != container.size())
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    }
+};
+
+BoardFixture& boardFixture() {
+    static BoardFixture f;
+    return f;
+}
+
+// Plain libjpeg-turbo: memory source, blue-green-red rows straight into `out`. The pictures
+// are known to be good, so the library's own error exit is left in place.
+void decodePlain(const QByteArray& jpeg, std::vector<unsigned char>& out) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                 static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * 3;
+    out.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+// What the kiosk does for every compose and board change: the whole file read, the
+// structure checked, board and mask decoded into 24-bit pictures.
+void BM_ReadBoardContainer(benchmark::State& state) {
+    BoardFixture& f = boardFixture();
+    for (auto _ : state) {
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the container");
+            break;
+        }
+        const ContainerResult<BoardContents> read = readBoardContainer(file.readAll());
+        if (!read.ok()) {
+            state.SkipWithError("the container does not read");
+            break;
+        }
+        benchmark::DoNotOptimize(read.value->board.constBits());
+        benchmark::DoNotOptimize(read.value->mask.constBits());
+    }
+}
+BENCHMARK(BM_ReadBoardContainer)->Unit(benchmark::kMillisecond);
+
+// The floor: the same two pictures, already in memory, decoded with nothing around them.
+void BM_DecodeBoardJpeg(benchmark::State& state) {
+    BoardFixture& f = boardFixture();
+    std::vector<unsigned char> board, mask;
+    for (auto _ : state) {
+        decodePlain(f.boardJpeg, board);
+        decodePlain(f.maskJpeg, mask);
+        benchmark::DoNotOptimize(board.data());
+        benchmark::DoNotOptimize(mask.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DecodeBoardJpeg)->Unit(benchmark::kMillisecond);
+
+}  // namespace

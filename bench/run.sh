@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Runs velmora-bench and prints every figure beside its floor, as a ratio, with its target
+# where the kiosk has one. Exits 1 when a target is missed.
+#
+#   bench/run.sh [velmora-bench options...]     e.g. --benchmark_filter=StartUp
+#
+# BUILD_DIR chooses the build folder (default: build). Times are medians when the benchmark
+# repeats (--benchmark_repetitions=N), else the mean of its iterations. A limit in
+# milliseconds is judged on wall-clock time (what a person waits); a ratio to the floor on
+# CPU time ("cpu x"), since both sides are CPU-bound and wall-clock time on a shared machine
+# also counts the time other processes took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${BUILD_DIR:-build}"
+bench="$build/velmora-bench"
+if [ ! -x "$bench" ]; then
+    echo "no $bench: build it first (cmake --build $build --target velmora-bench)" >&2
+    exit 2
+fi
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+# The start-up benchmark uses the real sound player; without a sound server it only warns.
+QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.multimedia.*=false}" \
+    "$bench" --benchmark_out="$out/bench.json" --benchmark_out_format=json "$@" \
+    2>"$out/stderr.log" || {
+    cat "$out/stderr.log" >&2
+    exit 1
+}
+
+# The table. Floors and targets are set in END: maxMs a limit in ms, maxRatio one against the floor.
+awk '
+function ms(value, unit) {
+    if (unit == "ns") return value / 1e6
+    if (unit == "us") return value / 1e3
+    if (unit == "s") return value * 1e3
+    return value + 0
+}
+function field(line) {
+    sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/"/, "", line); return line
+}
+/^    \{/ { name = ""; agg = ""; real = ""; cpu = ""; unit = ""; first = ""; err = 0 }
+/"name":/ { name = field($0) }
+/"aggregate_name":/ { agg = field($0) }
+/"real_time":/ { real = field($0) }
+/"cpu_time":/ { cpu = field($0) }
+/"time_unit":/ { unit = field($0) }
+/"first_ms":/ { first = field($0) + 0 }
+/"error_occurred": true/ { err = 1 }
+/^    \}/ {
+    if (name == "") next
+    base = name
+    sub(/\/(iterations|repeats):[0-9]+.*/, "", base)
+    sub(/_(mean|median|stddev|cv)$/, "", base)
+    if (err) { failed[base] = 1; if (!(base in seen)) { seen[base] = 1; order[++n] = base }; next }
+    if (real == "") next
+    if (agg != "" && agg != "median") next
+    if (agg == "" && (base in fromMedian)) next
+    if (agg == "median") fromMedian[base] = 1
+    wall[base] = ms(real, unit); proc[base] = ms(cpu, unit)
+    if (first != "") cold[base] = first
+    if (!(base in seen)) { seen[base] = 1; order[++n] = base }
+}
+END {
+    floorOf["BM_Compose"] = "BM_DecodeOnly";          maxRatio["BM_Compose"] = 1.3
+    floorOf["BM_BuildOnly"] = "BM_DecodeOnly"
+    floorOf["BM_DragStep"] = "BM_FramingCopy";        maxRatio["BM_DragStep"] = 10; maxMs["BM_DragStep"] = 1
+    floorOf["BM_CornerDragStep"] = "BM_FramingCopy"
+    floorOf["BM_ReadBoardContainer"] = "BM_DecodeBoardJpeg"
+    floorOf["BM_CountAndSave"] = "BM_WriteStatsFloor"
+    floorOf["BM_StartUp"] = "BM_ListLibraries";       maxMs["BM_StartUp"] = 300
+    isFloor["BM_DecodeOnly"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
+    isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = 1
+
+    printf "%-22s %11s %11s  %-19s %11s %8s %8s  %-20s %s\n", "benchmark", "wall ms", "cpu ms", \
+        "floor", "floor ms", "ratio", "cpu x", "target", "verdict"
+    missed = 0
+    for (i = 1; i <= n; ++i) {
+        b = order[i]
+        if (b in isFloor) continue
+        f = floorOf[b]; ratio = ""; cpuRatio = ""; floorMs = ""
+        if (f != "" && (f in wall) && wall[f] > 0) {
+            floorMs = sprintf("%.4f", wall[f]); ratio = sprintf("%.2f", wall[b] / wall[f])
+            if (proc[f] > 0) cpuRatio = sprintf("%.2f", proc[b] / proc[f])
+        }
+        target = ""; verdict = ""
+        if (b in maxMs) target = sprintf("<= %g ms", maxMs[b])
+        if (b in maxRatio) target = target (target == "" ? "" : ", ") sprintf("<= %gx", maxRatio[b])
+        if (target != "") {
+            ok = 1
+            if ((b in maxMs) && wall[b] > maxMs[b]) ok = 0
+            if ((b in maxRatio) && (cpuRatio == "" || cpuRatio + 0 > maxRatio[b])) ok = 0
+            if (b in failed) ok = 0
+            verdict = ok ? "met" : "MISSED"
+            if (!ok) missed = 1
+        }
+        if (b in failed) { verdict = "ERROR (see the benchmark output)"; missed = 1 }
+        printf "%-22s %11.4f %11.4f  %-19s %11s %8s %8s  %-20s %s\n", b, wall[b], proc[b], \
+            (f == "" ? "-" : f), floorMs, ratio, cpuRatio, target, verdict
+        if (b in cold) printf "%-22s %11.4f   (first start of the process)\n", b " cold", cold[b]
+    }
+    exit missed
+}
+' "$out/bench.json"
