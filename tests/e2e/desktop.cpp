@@ -2,20 +2,69 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcessEnvironment>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
 namespace {
 const QString kBuildDir = QStringLiteral(VELMORA_BUILD_DIR);
 QString artifactDir() { return kBuildDir + QStringLiteral("/e2e-artifacts"); }
+
+QString currentTestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return QStringLiteral("outside-test");
+    // Parameterised names hold slashes; artifacts stay in one folder.
+    QString name = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+                   QString::fromLatin1(info->name());
+    return name.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+bool copyTree(const QString& from, const QString& to) {
+    QDir target(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir()) {
+            if (!target.mkpath(relative)) return false;
+        } else if (!QFile::copy(source, target.filePath(relative))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The demo folder written once per test process; each test copies it.
+const QString& demoTemplate(QString* error) {
+    static QTemporaryDir dir;
+    static bool made = false;
+    static QString path;
+    if (made) return path;
+    QProcess tool;
+    tool.start(kBuildDir + QStringLiteral("/velmora-tool"), {QStringLiteral("demo-data"), dir.path()});
+    if (tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit &&
+        tool.exitCode() == 0) {
+        made = true;
+        path = dir.path();
+    } else {
+        *error = QStringLiteral("demo-data failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
+    }
+    return path;
+}
+
+constexpr int kPollMs = 100;
 }  // namespace
 
-Desktop::Desktop() {
+Desktop::Desktop() : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         error_ = QStringLiteral("Xvfb or xdotool is not installed");
@@ -28,11 +77,13 @@ Desktop::Desktop() {
     }
     xvfb_ = std::make_unique<QProcess>();
     xvfb_->setProgram(QStringLiteral("Xvfb"));
-    // -displayfd picks a free display number and tells us which.
+    // -displayfd picks a free display number and tells us which. -noreset: by default the
+    // server resets when its last client leaves, and a program connecting during the reset
+    // (a kiosk started after one that ended) is refused.
     xvfb_->setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
                          QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
+                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
     xvfb_->setChildProcessModifier([fd = fds[0]] { ::close(fd); });
     xvfb_->start();
     ::close(fds[1]);
@@ -47,6 +98,8 @@ Desktop::Desktop() {
         return;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    kioskEnv_.insert(QStringLiteral("DISPLAY"), display_);
+    kioskEnv_.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QDir().mkpath(artifactDir());
 }
 
@@ -59,59 +112,74 @@ Desktop::~Desktop() {
         xvfb_->terminate();
         if (!xvfb_->waitForFinished(3000)) xvfb_->kill();
     }
+    // What a failure needs to be understood stays; a pass leaves nothing unless asked to.
+    if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("VELMORA_E2E_KEEP")) {
+        QFile log(artifact(QStringLiteral("kiosk.log")));
+        if (log.open(QIODevice::WriteOnly)) log.write(kioskOutput().toUtf8());
+    } else {
+        for (const QString& path : std::as_const(artifacts_)) QFile::remove(path);
+    }
+}
+
+QString Desktop::artifact(const QString& name) const {
+    return artifactDir() + QLatin1Char('/') + currentTestName() + QLatin1Char('-') + name;
 }
 
 QString Desktop::run(const QString& program, const QStringList& args, int timeoutMs, bool* ok) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(kioskEnv_);
     p.start(program, args);
     const bool finished = p.waitForFinished(timeoutMs);
-    if (!finished) p.kill();
+    if (!finished) {
+        p.kill();
+        p.waitForFinished(1000);
+    }
     *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
 bool Desktop::prepareDemoFolder() {
-    bool ok = false;
-    QProcess tool;
-    tool.start(kBuildDir + QStringLiteral("/velmora-tool"), {QStringLiteral("demo-data"), folder()});
-    ok = tool.waitForFinished(120000) && tool.exitCode() == 0;
-    if (!ok) {
-        error_ = QStringLiteral("demo-data failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString& demo = demoTemplate(&error_);
+    if (demo.isEmpty()) return false;
+    if (!copyTree(demo, folder())) {
+        error_ = QStringLiteral("copying the demo folder failed");
         return false;
     }
     return QFile::copy(kBuildDir + QStringLiteral("/velmora"), file(QStringLiteral("velmora")));
 }
 
-bool Desktop::startKiosk(int timeoutMs) {
+void Desktop::setKioskEnvironment(const QString& name, const QString& value) {
+    kioskEnv_.insert(name, value);
+}
+
+bool Desktop::launchKiosk() {
+    if (kiosk_) kioskOutput();  // keeps what an earlier kiosk wrote
     kiosk_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    kiosk_->setProcessEnvironment(env);
+    kiosk_->setProcessEnvironment(kioskEnv_);
     kiosk_->setProcessChannelMode(QProcess::MergedChannels);
     kiosk_->setWorkingDirectory(folder());
     kiosk_->start(file(QStringLiteral("velmora")), {});
-    if (!kiosk_->waitForStarted(5000)) return false;
+    windowId_.clear();
+    return kiosk_->waitForStarted(5000);
+}
+
+bool Desktop::startKiosk(int timeoutMs) {
+    if (!launchKiosk()) return false;
     QElapsedTimer timer;
     timer.start();
-    bool ok = false;
     while (timer.elapsed() < timeoutMs && kioskRunning()) {
-        windowId_ = run(QStringLiteral("xdotool"),
-                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--name"), QStringLiteral("^Velmora$")},
-                        3000, &ok)
-                        .section(QLatin1Char('\n'), 0, 0);
-        if (ok && !windowId_.isEmpty()) break;
-        QThread::msleep(100);
+        const QStringList windows = visibleWindows(QStringLiteral("^Velmora$"));
+        for (const QString& id : windows) {
+            if (windowGeometry(id).size() == QSize(1024, 768)) {
+                windowId_ = id;
+                break;
+            }
+        }
+        if (!windowId_.isEmpty()) break;
+        QThread::msleep(kPollMs);
     }
     if (windowId_.isEmpty()) return false;
-    // A fresh X server starts with NumLock off; the kiosk must not depend on it, but keycode()
-    // wants a known state.
-    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId_});
+    return focusKiosk();
 }
 
 bool Desktop::kioskRunning() const { return kiosk_ && kiosk_->state() != QProcess::NotRunning; }
@@ -122,25 +190,135 @@ int Desktop::waitForExit(int timeoutMs) {
     return kiosk_->exitStatus() == QProcess::NormalExit ? kiosk_->exitCode() : -1;
 }
 
+QString Desktop::kioskOutput() {
+    if (kiosk_) kioskLog_ += QString::fromLocal8Bit(kiosk_->readAll());
+    return kioskLog_;
+}
+
 bool Desktop::xdotool(const QStringList& args) {
     bool ok = false;
     run(QStringLiteral("xdotool"), args, 10000, &ok);
     return ok;
 }
 
-bool Desktop::keycode(int code) {
+bool Desktop::keycode(int code) { return key(QString::number(code)); }
+
+bool Desktop::key(const QString& keysym) { return xdotool({QStringLiteral("key"), keysym}); }
+
+bool Desktop::type(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+bool Desktop::focusKiosk() {
+    return !windowId_.isEmpty() &&
+           xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId_});
+}
+
+QStringList Desktop::visibleWindows(const QString& titlePattern) {
     bool ok = false;
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::number(code)}, 10000, &ok);
-    return ok;
+    const QString out = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--name"), titlePattern},
+                            5000, &ok);
+    return ok ? out.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+QString Desktop::waitForDialog(const QString& caption, int timeoutMs) {
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(caption);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QStringList windows = visibleWindows(pattern);
+        if (!windows.isEmpty()) {
+            const QString id = windows.constFirst();
+            if (xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id})) return id;
+        }
+        QThread::msleep(kPollMs);
+    }
+    return QString();
+}
+
+bool Desktop::waitForWindowGone(const QString& windowId, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (!visibleWindows(QStringLiteral(".")).contains(windowId)) return true;
+        QThread::msleep(kPollMs);
+    }
+    return false;
+}
+
+QRect Desktop::windowGeometry(const QString& windowId) {
+    bool ok = false;
+    const QString out = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId},
+                            5000, &ok);
+    if (!ok) return QRect();
+    QRect r;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QString name = line.section(QLatin1Char('='), 0, 0);
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (name == QLatin1String("X")) r.moveLeft(value);
+        if (name == QLatin1String("Y")) r.moveTop(value);
+        if (name == QLatin1String("WIDTH")) r.setWidth(value);
+        if (name == QLatin1String("HEIGHT")) r.setHeight(value);
+    }
+    return r;
+}
+
+bool Desktop::clickInWindow(const QString& windowId, QPoint point) {
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                    windowId, QString::number(point.x()), QString::number(point.y()),
+                    QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                    QStringLiteral("1000"), QStringLiteral("760")});
 }
 
 QImage Desktop::screenshot(const QString& name) {
-    const QString path = artifactDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    const QString path = artifact(name + QStringLiteral(".png"));
+    if (!artifacts_.contains(path)) artifacts_ << path;
     bool ok = false;
     run(kBuildDir + QStringLiteral("/velmora-grab"), {path}, 10000, &ok);
-    return ok ? QImage(path) : QImage();
+    return ok ? QImage(path).convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
-QString Desktop::kioskOutput() const {
-    return kiosk_ ? QString::fromLocal8Bit(kiosk_->readAll()) : QString();
+QImage Desktop::waitForScreen(const QString& name, const std::function<bool(const QImage&)>& done,
+                              int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QImage shot = screenshot(name);
+        if (!shot.isNull() && done(shot)) return shot;
+        QThread::msleep(kPollMs);
+    } while (timer.elapsed() < timeoutMs);
+    return QImage();
+}
+
+QImage Desktop::windowPicture(const QString& windowId, const QString& name) {
+    const QRect geometry = windowGeometry(windowId);
+    const QImage shot = screenshot(name);
+    return shot.isNull() || geometry.isEmpty() ? QImage() : shot.copy(geometry);
+}
+
+QImage Desktop::referenceErrorBox(const QString& text) {
+    QProcess box;
+    box.setProcessEnvironment(kioskEnv_);
+    box.setProcessChannelMode(QProcess::MergedChannels);
+    box.start(kBuildDir + QStringLiteral("/velmora-grab"), {QStringLiteral("--error-box"), text});
+    if (!box.waitForStarted(5000)) return QImage();
+    QImage picture;
+    const QString id = waitForDialog(QStringLiteral("Velmora"));
+    if (!id.isEmpty()) {
+        QThread::msleep(300);  // painted
+        picture = windowPicture(id, QStringLiteral("reference-box"));
+        key(QStringLiteral("Return"));
+    }
+    if (!box.waitForFinished(5000)) {
+        box.kill();
+        box.waitForFinished(1000);
+    }
+    if (picture.isNull())
+        error_ = QStringLiteral("no reference box (windows: %1): %2")
+                     .arg(visibleWindows(QStringLiteral(".")).join(QLatin1Char(' ')),
+                          QString::fromLocal8Bit(box.readAll()));
+    return picture;
 }

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 // A private X server (Xvfb, 1024 x 768) with the real kiosk running in a demo folder,
 // driven with xdotool as an attendant would. Every wait is bounded.
+//
+// Screenshots are named after the running test and kept in build/e2e-artifacts/ (with the
+// kiosk's output) when the test fails; a passing test leaves nothing behind.
 class Desktop {
 public:
     Desktop();
@@ -20,28 +26,66 @@ public:
     QString folder() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
-    // Writes the demo folder and puts the kiosk beside it.
+    // Writes the demo folder and puts the kiosk beside it. The demo data is made once per
+    // test process by velmora-tool and copied for every test.
     bool prepareDemoFolder();
+    // An environment variable for the kiosks started after this call.
+    void setKioskEnvironment(const QString& name, const QString& value);
+    // Starts the kiosk process only.
+    bool launchKiosk();
     // Starts the kiosk and waits until its window has the keyboard focus.
     bool startKiosk(int timeoutMs = 15000);
     // Waits for the kiosk to end; returns its exit status, or -1 on timeout or crash.
     int waitForExit(int timeoutMs = 15000);
     bool kioskRunning() const;
+    QString kioskOutput();
 
     // xdotool arguments, e.g. {"key", "Return"}.
     bool xdotool(const QStringList& args);
     // A keypad key by X keycode with a known NumLock state (xdotool's keysyms toggle it).
     bool keycode(int code);
-    QImage screenshot(const QString& name);  // also kept beside the test log
-    QString kioskOutput() const;
+    bool key(const QString& keysym);
+    bool type(const QString& text);
+    // Gives the main window the keyboard focus again, as after a dialog has closed (with no
+    // window manager the focus otherwise falls back to the root window).
+    bool focusKiosk();
+
+    // The visible top-level window whose title starts with caption (Qt adds " — Velmora"),
+    // given the keyboard focus; empty when none appeared within the time.
+    QString waitForDialog(const QString& caption, int timeoutMs = 10000);
+    bool waitForWindowGone(const QString& windowId, int timeoutMs = 10000);
+    // Visible top-level windows whose title matches the regular expression.
+    QStringList visibleWindows(const QString& titlePattern);
+    QRect windowGeometry(const QString& windowId);
+    // A left click at a point of a window's client area; the pointer is then parked where it
+    // touches neither the buttons nor the kiosk's picture areas.
+    bool clickInWindow(const QString& windowId, QPoint point);
+    QString kioskWindow() const { return windowId_; }
+
+    QImage screenshot(const QString& name);
+    // Takes screenshots until done accepts one (returned) or the time is over (a null image).
+    QImage waitForScreen(const QString& name, const std::function<bool(const QImage&)>& done,
+                         int timeoutMs = 10000);
+
+    // The kiosk's error box with text, as a separate program shows it on this display: the
+    // window's picture, to compare a box of the kiosk with. Null when it did not appear.
+    QImage referenceErrorBox(const QString& text);
+    // The picture of the visible window windowId as it is on the screen now.
+    QImage windowPicture(const QString& windowId, const QString& name);
+
+    // Runs a program with this display; its standard output.
+    QString run(const QString& program, const QStringList& args, int timeoutMs, bool* ok);
 
 private:
-    QString run(const QString& program, const QStringList& args, int timeoutMs, bool* ok);
+    QString artifact(const QString& name) const;
 
     QTemporaryDir dir_;
     QString display_;
     QString error_;
     std::unique_ptr<QProcess> xvfb_;
     std::unique_ptr<QProcess> kiosk_;
+    QProcessEnvironment kioskEnv_;
     QString windowId_;
+    QString kioskLog_;
+    QStringList artifacts_;
 };

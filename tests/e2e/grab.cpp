@@ -1,23 +1,27 @@
-// Saves a picture of the whole X screen (DISPLAY) to a PNG file, or prints the clipboard's
-// text, for the whole-program tests.
+// Helper of the whole-program tests, run on the test's X display (DISPLAY):
+//   velmora-grab FILE.png          saves a picture of the whole screen as PNG
+//   velmora-grab --error-box TEXT  shows the kiosk's error box with TEXT until it is closed,
+//                                  so a test can compare the kiosk's box with the one expected
 #include <cstdio>
+#include <cstring>
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/errorbox.h"
+#include "platform/kioskapplication.h"
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--error-box") == 0) {
+        KioskApplication app(argc, argv);  // the kiosk's title and fonts
+        showErrorBox(QString::fromUtf8(argv[2]));
+        return 0;
+    }
     QGuiApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: velmora-grab FILE.png | --clipboard\n");
+        std::fprintf(stderr, "usage: velmora-grab FILE.png | --error-box TEXT\n");
         return 2;
-    }
-    if (qstrcmp(argv[1], "--clipboard") == 0) {
-        // A message box copies its caption and text on Ctrl+C; this is how a test reads it.
-        const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        return text.isEmpty() ? 1 : 0;
     }
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     return shot.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;

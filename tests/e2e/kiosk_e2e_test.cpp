@@ -1,45 +1,487 @@
-// Whole-program tests: the real kiosk in a demo folder on a private X server.
+// Whole-program tests: the real kiosk in a demo folder on a private X server, worked from the
+// keyboard as an attendant works it; the checks read the screen and the files afterwards.
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <utility>
+
+#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "desktop.h"
+#include "printing/stats.h"
 
 namespace {
 
-#define REQUIRE_DESKTOP(d)                                                   \
-    if (!(d).started()) GTEST_SKIP() << (d).error().toStdString();           \
-    ASSERT_TRUE((d).prepareDemoFolder()) << (d).error().toStdString();       \
-    ASSERT_TRUE((d).startKiosk()) << (d).kioskOutput().toStdString()
+// Screen places of the kiosk (left, top, width, height).
+const QRect kFace1Rect(185, 120, 90, 120);
+const QRect kFace2Rect(185, 250, 90, 120);
+const QRect kWorkRect(280, 120, 492, 369);
+const QRect kResultRect(193, 107, 568, 399);
+// The left edge of the work area: the live video covers it, the enlarged face does not.
+const QRect kWorkLeftEdge(282, 125, 40, 350);
+// Below the thumbnails, inside the result area: only a result covers it.
+const QRect kResultLowerLeft(215, 380, 50, 120);
 
-TEST(WholeProgram, StartsShowsItsScreenAndEndsThroughTheExitQuestion) {
+// X keycodes of the numeric keypad (NumLock state independent).
+constexpr int kKeypad[10] = {90, 87, 88, 89, 83, 84, 85, 79, 80, 81};
+constexpr int kKeypadDecimal = 91, kKeypadAdd = 86, kKeypadMultiply = 63, kNumLock = 77;
+
+// Places in the input dialog's client area.
+const QPoint kCoupleBox(25, 21);    // "预测两个人"
+const QPoint kTwinsBox(138, 222);   // "双胞胎"
+
+const QString kInputCaption = QStringLiteral("输入信息");
+const QString kMarginCaption = QStringLiteral("打印边距设置");
+const QString kPaperCaption = QStringLiteral("请选择打印纸张");
+const QString kReportCaption = QStringLiteral("打印数量明细表");
+const QString kExitCaption = QStringLiteral("Sorvani");
+
+// Share of the pixels of rect that differ between a and b (exactly).
+double differing(const QImage& a, const QImage& b, const QRect& rect) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff)) ++n;
+    return double(n) / (rect.width() * rect.height());
+}
+
+int count(const QImage& image, const QRect& rect, const std::function<bool(QRgb)>& test) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (test(image.pixel(x, y))) ++n;
+    return n;
+}
+
+// The head outline and crop frame are drawn in pure red; the camera picture has none.
+int redPixels(const QImage& screen) {
+    return count(screen, kWorkRect, [](QRgb p) {
+        return qRed(p) >= 240 && qGreen(p) <= 20 && qBlue(p) <= 20;
+    });
+}
+
+double bluePlaceholderShare(const QImage& screen, const QRect& thumbnail) {
+    return double(count(screen, thumbnail, [](QRgb p) { return (p & 0xffffff) == 0x0000ff; })) /
+           (thumbnail.width() * thumbnail.height());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+uint32_t littleEndian(const QByteArray& bytes, int offset, int width) {
+    uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = (v << 8) | uint8_t(bytes[offset + i]);
+    return v;
+}
+
+// The day count of paper p on date in an out.dat image, found by reading the bytes.
+uint32_t dayCount(const QByteArray& image, int p, const QDate& date) {
+    for (int r = 0; r < stats::RecordCount; ++r)
+        if (littleEndian(image, stats::yearOffset(r), 2) == uint32_t(date.year()))
+            return littleEndian(image, stats::dayCountOffset(r, p, date.month(), date.day()), 2);
+    return 0;
+}
+
+QString settingsValue(const QString& configPath, const QString& key) {
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(readAll(configPath)));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+class Kiosk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!d.started()) GTEST_SKIP() << d.error().toStdString();
+        ASSERT_TRUE(d.prepareDemoFolder()) << d.error().toStdString();
+        background = QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(background.size(), QSize(1024, 768));
+    }
+
+    void start() { ASSERT_TRUE(d.startKiosk()) << d.kioskOutput().toStdString(); }
+
+    // A key for the main form, which gets the focus back first.
+    void press(const QString& keysym) {
+        ASSERT_TRUE(d.focusKiosk());
+        ASSERT_TRUE(d.key(keysym));
+    }
+    void pressKeycode(int code) {
+        ASSERT_TRUE(d.focusKiosk());
+        ASSERT_TRUE(d.keycode(code));
+    }
+
+    QImage waitFor(const QString& what, const std::function<bool(const QImage&)>& done,
+                   int timeoutMs = 15000) {
+        const QImage shot = d.waitForScreen(what, done, timeoutMs);
+        EXPECT_FALSE(shot.isNull()) << "the screen never showed: " << what.toStdString();
+        return shot;
+    }
+
+    bool liveVideo(const QImage& s) const {
+        return redPixels(s) == 0 && differing(s, background, kWorkLeftEdge) > 0.9;
+    }
+    bool showsResult(const QImage& s) const {
+        return differing(s, background, kResultLowerLeft) > 0.9 &&
+               differing(s, background, kResultRect) > 0.5;
+    }
+
+    // Keypad + and the input dialog, which shows what the last confirmed run had.
+    void startRun(bool couple, bool twins = false) {
+        ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadAdd));
+        const QString dialog = d.waitForDialog(kInputCaption);
+        ASSERT_FALSE(dialog.isEmpty()) << "no input dialog";
+        if (couple != coupleShown_) {
+            ASSERT_TRUE(d.clickInWindow(dialog, kCoupleBox));
+        }
+        if (couple && twins != twinsShown_) {
+            ASSERT_TRUE(d.clickInWindow(dialog, kTwinsBox));
+        }
+        ASSERT_TRUE(d.key(QStringLiteral("Return")));
+        ASSERT_TRUE(d.waitForWindowGone(dialog));
+        coupleShown_ = couple;
+        if (couple) twinsShown_ = twins;
+        ASSERT_FALSE(waitFor(QStringLiteral("live-video"),
+                             [this](const QImage& s) { return liveVideo(s); })
+                         .isNull());
+    }
+
+    // Enter on the live video, then Enter on the framing screen: face n cut.
+    void cutFace(int n) {
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));
+        ASSERT_FALSE(
+            waitFor(QStringLiteral("framing"), [](const QImage& s) { return redPixels(s) > 500; })
+                .isNull());
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));
+        const QRect thumbnail = n == 1 ? kFace1Rect : kFace2Rect;
+        ASSERT_FALSE(waitFor(QStringLiteral("face-screen"), [thumbnail](const QImage& s) {
+                         return redPixels(s) == 0 && bluePlaceholderShare(s, thumbnail) < 0.05;
+                     }).isNull());
+    }
+
+    // Enter on the face screen: the result area. Returns the screen showing it.
+    QImage compose() {
+        [&] { ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return"))); }();
+        return waitFor(QStringLiteral("result"), [this](const QImage& s) { return showsResult(s); });
+    }
+
+    // A whole run from keypad + to the result on the screen.
+    QImage run(bool couple, bool twins = false) {
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(startRun(couple, twins));
+            ASSERT_NO_FATAL_FAILURE(cutFace(1));
+            if (couple) {
+                ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));  // the second face is due
+                ASSERT_FALSE(waitFor(QStringLiteral("live-video-2"),
+                                     [this](const QImage& s) { return liveVideo(s); })
+                                 .isNull());
+                ASSERT_NO_FATAL_FAILURE(cutFace(2));
+            }
+        }();
+        if (::testing::Test::HasFatalFailure()) return QImage();
+        return compose();
+    }
+
+    // F2 and Enter in the margin dialog; waits until the print is recorded and returns the
+    // new PDF. The result screen after the dialog has closed is kept in *after.
+    QString print(int printsBefore, const QImage& shown, QImage* after) {
+        QString pdf;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F2")));
+            const QString dialog = d.waitForDialog(kMarginCaption);
+            ASSERT_FALSE(dialog.isEmpty()) << "no margin dialog";
+            ASSERT_TRUE(d.key(QStringLiteral("Return")));
+            ASSERT_TRUE(d.waitForWindowGone(dialog));
+            // The settings are the last thing a print writes.
+            const QString expectedId = QString::number((printsBefore + 1) % 10);
+            const QString config = d.file(QStringLiteral("config.dat"));
+            ASSERT_FALSE(waitFor(QStringLiteral("printed"), [&](const QImage&) {
+                             return settingsValue(config, QStringLiteral("PostPrintId")) ==
+                                    expectedId;
+                         }).isNull())
+                << "PostPrintId is " << settingsValue(config, QStringLiteral("PostPrintId")).toStdString();
+            const QStringList pdfs = QDir(d.file(QStringLiteral("prints")))
+                                         .entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+            ASSERT_EQ(pdfs.size(), printsBefore + 1);
+            pdf = d.file(QStringLiteral("prints/") + pdfs.constFirst());
+            // The dialog is gone and the form has painted the same result again.
+            *after = waitFor(QStringLiteral("after-print"), [&](const QImage& s) {
+                return differing(s, shown, kResultRect) == 0;
+            });
+        }();
+        return pdf;
+    }
+
+    // Pages and page size (points, short side first) of a PDF, from pdfinfo.
+    std::pair<int, QSizeF> pdfPages(const QString& pdf) {
+        bool ok = false;
+        const QString info = d.run(QStringLiteral("pdfinfo"), {pdf}, 10000, &ok);
+        EXPECT_TRUE(ok) << "pdfinfo (poppler-utils) failed on " << pdf.toStdString();
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+        if (!pages.hasMatch() || !size.hasMatch()) return {0, QSizeF()};
+        const double w = size.captured(1).toDouble(), h = size.captured(2).toDouble();
+        return {pages.captured(1).toInt(), QSizeF(std::min(w, h), std::max(w, h))};
+    }
+
+    void expectPaper(const QString& pdf, QSizeF shortLongPoints) {
+        const auto [pages, size] = pdfPages(pdf);
+        EXPECT_EQ(pages, 1);
+        EXPECT_NEAR(size.width(), shortLongPoints.width(), 1.0);
+        EXPECT_NEAR(size.height(), shortLongPoints.height(), 1.0);
+    }
+
+    // Asks the kiosk to end: keypad * and Enter in the exit question.
+    void exitKiosk() {
+        ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadMultiply));
+        const QString question = d.waitForDialog(kExitCaption);
+        ASSERT_FALSE(question.isEmpty()) << "no exit question";
+        ASSERT_TRUE(d.key(QStringLiteral("Return")));
+        EXPECT_EQ(d.waitForExit(), 0) << d.kioskOutput().toStdString();
+    }
+
     Desktop d;
-    REQUIRE_DESKTOP(d);
-    QThread::msleep(500);
-    const QImage screen = d.screenshot(QStringLiteral("start-screen"));
+    QImage background;
+
+private:
+    bool coupleShown_ = true;  // the input dialog's start values
+    bool twinsShown_ = false;
+};
+
+// The sheet asked of the printer: the paper's short side by its long side plus 10 mm.
+QSizeF sheetPoints(double shortMm, double longMm) {
+    return QSizeF(shortMm * 72 / 25.4, (longMm + 10) * 72 / 25.4);
+}
+
+TEST_F(Kiosk, StartsShowsItsScreenAndEndsThroughTheExitQuestion) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QImage screen = waitFor(QStringLiteral("start-screen"), [this](const QImage& s) {
+        return s.pixel(600, 700) == background.pixel(600, 700);
+    });
     ASSERT_FALSE(screen.isNull());
-    const QImage background(d.file(QStringLiteral("main.bmp")));
     const QImage button(d.file(QStringLiteral("button/a-1.bmp")));
-    ASSERT_FALSE(background.isNull());
     // The background where nothing covers it, and button 1 in its normal look.
     for (QPoint p : {QPoint(600, 700), QPoint(900, 100), QPoint(500, 600)})
         EXPECT_EQ(screen.pixel(p), background.pixel(p)) << p.x() << "," << p.y();
     EXPECT_EQ(screen.pixel(10 + 60, 65 + 20), button.pixel(60, 20));
 
     // Keypad * asks; Esc keeps the kiosk running; keypad * and Enter end it with status 0.
-    ASSERT_TRUE(d.xdotool({QStringLiteral("key"), QStringLiteral("KP_Multiply")}));
-    QThread::msleep(500);
-    ASSERT_TRUE(d.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadMultiply));
+    const QString question = d.waitForDialog(kExitCaption);
+    ASSERT_FALSE(question.isEmpty());
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(d.waitForWindowGone(question));
     EXPECT_TRUE(d.kioskRunning());
-    ASSERT_TRUE(d.xdotool({QStringLiteral("key"), QStringLiteral("KP_Multiply")}));
-    QThread::msleep(500);
-    d.screenshot(QStringLiteral("exit-question"));
-    ASSERT_TRUE(d.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    EXPECT_EQ(d.waitForExit(), 0) << d.kioskOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
     EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("config.dat"))));
 }
+
+// One person, then a couple, each printed; the prints recalled with Space and a keypad digit
+// in both NumLock states; the report from F8 and keypad "."; then the exit.
+TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString config = d.file(QStringLiteral("config.dat"));
+    const QString outDat = d.file(QStringLiteral("out.dat"));
+    const QDate before = QDate::currentDate();
+
+    const QImage single = run(/*couple=*/false);
+    ASSERT_FALSE(single.isNull());
+    QImage printedSingle;
+    const QString firstPdf = print(0, single, &printedSingle);
+    ASSERT_FALSE(printedSingle.isNull());
+    expectPaper(firstPdf, sheetPoints(105, 148));  // A6, the demo folder's paper
+    QByteArray counts = readAll(outDat);
+    ASSERT_EQ(counts.size(), stats::FileSize);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 1u);
+    EXPECT_EQ(dayCount(counts, 1, today) + (today != before ? dayCount(counts, 1, before) : 0), 1u);
+    for (const char* name : {"camera1_0.bmp", "camera2_0.bmp", "BmpBaby_0.bmp", "lis.dat"})
+        EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/") + QLatin1String(name)))) << name;
+    EXPECT_EQ(settingsValue(config, QStringLiteral("PostPrintId")), QStringLiteral("1"));
+
+    const QImage couple = run(/*couple=*/true);
+    ASSERT_FALSE(couple.isNull());
+    EXPECT_GT(differing(couple, printedSingle, kResultRect), 0.05) << "a couple gets another board";
+    QImage printedCouple;
+    print(1, couple, &printedCouple);
+    ASSERT_FALSE(printedCouple.isNull());
+    EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/camera1_1.bmp"))));
+
+    // Space, keypad 2 (NumLock off, as a fresh X server has it): the print before the latest.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("space")));
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypad[2]));
+    ASSERT_FALSE(waitFor(QStringLiteral("recalled-2"), [&](const QImage& s) {
+                     return differing(s, printedSingle, kResultRect) == 0;
+                 }).isNull());
+
+    // NumLock on (the key itself disarms), Space, keypad 1: the latest print.
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kNumLock));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("space")));
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypad[1]));
+    ASSERT_FALSE(waitFor(QStringLiteral("recalled-1"), [&](const QImage& s) {
+                     return differing(s, printedCouple, kResultRect) == 0;
+                 }).isNull());
+
+    // With NumLock on keypad 3 types a 3 in the paper dialog: the recalled result is printed
+    // again on A4, which also shows that NumLock really was on.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F6")));
+    const QString paper = d.waitForDialog(kPaperCaption);
+    ASSERT_FALSE(paper.isEmpty()) << "no paper dialog";
+    ASSERT_TRUE(d.keycode(kKeypad[3]));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(paper));
+    QImage reprinted;
+    expectPaper(print(2, printedCouple, &reprinted), sheetPoints(210, 297));
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kNumLock));
+    counts = readAll(outDat);
+    ASSERT_EQ(counts.size(), stats::FileSize);
+    EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 2u);  // A6
+    EXPECT_EQ(littleEndian(counts, stats::totalOffset(3), 4), 1u);  // A4
+    EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/camera1_2.bmp"))));
+
+    // The print report opens from F8 and from keypad "."; Esc closes it.
+    for (const auto& [what, open] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"F8", [this] { press(QStringLiteral("F8")); }},
+             {"keypad .", [this] { pressKeycode(kKeypadDecimal); }}}) {
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(open());
+        const QString report = d.waitForDialog(kReportCaption);
+        ASSERT_FALSE(report.isEmpty()) << "no report";
+        ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(d.waitForWindowGone(report));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
+    EXPECT_EQ(settingsValue(config, QStringLiteral("PostPrintId")), QStringLiteral("3"));
+    EXPECT_EQ(settingsValue(config, QStringLiteral("PaperType")), QStringLiteral("3"));
+}
+
+// Twins stepped through the boards with F9; a partner photo from photo1 in a one-person
+// run; A5 chosen with F6 and printed.
+TEST_F(Kiosk, TwinsBoardsPartnerPhotoAndA5) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    QImage shown = run(/*couple=*/true, /*twins=*/true);
+    ASSERT_FALSE(shown.isNull());
+    for (int step = 1; step <= 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F9")));
+        const QImage previous = shown;
+        shown = waitFor(QStringLiteral("next-board"), [&](const QImage& s) {
+            return showsResult(s) && differing(s, previous, kResultRect) > 0.05;
+        });
+        ASSERT_FALSE(shown.isNull());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(startRun(/*couple=*/false));
+    ASSERT_NO_FATAL_FAILURE(cutFace(1));
+    // One person: nothing is drawn in the second thumbnail yet.
+    const QImage faceScreen = d.screenshot(QStringLiteral("before-partner"));
+    ASSERT_EQ(differing(faceScreen, background, kFace2Rect), 0.0);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F3")));
+    const QString files = d.waitForDialog(QStringLiteral("Open"));
+    ASSERT_FALSE(files.isEmpty()) << "no file dialog";
+    ASSERT_TRUE(d.type(QStringLiteral("man1.jpg")));  // a name in photo1, where it opens
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(files));
+    ASSERT_FALSE(waitFor(QStringLiteral("partner"), [this](const QImage& s) {
+                     return bluePlaceholderShare(s, kFace2Rect) < 0.01 &&
+                            differing(s, background, kFace2Rect) > 0.9;
+                 }).isNull());
+    const QImage withPartner = compose();
+    ASSERT_FALSE(withPartner.isNull());
+
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F6")));
+    const QString paper = d.waitForDialog(kPaperCaption);
+    ASSERT_FALSE(paper.isEmpty()) << "no paper dialog";
+    ASSERT_TRUE(d.type(QStringLiteral("2")));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(paper));
+    QImage printed;
+    expectPaper(print(0, withPartner, &printed), sheetPoints(148, 210));
+    const QByteArray counts = readAll(d.file(QStringLiteral("out.dat")));
+    ASSERT_EQ(counts.size(), stats::FileSize);
+    EXPECT_EQ(littleEndian(counts, stats::totalOffset(2), 4), 1u);  // A5
+    EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 0u);
+}
+
+// With the idle interval shortened for the test, a result on the screen gives way to the
+// start screen.
+TEST_F(Kiosk, IdleTimeReturnsTheResultScreenToTheStartScreen) {
+    d.setKioskEnvironment(QStringLiteral("VELMORA_TEST_IDLE_MS"), QStringLiteral("5000"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_FALSE(run(/*couple=*/false).isNull());
+    ASSERT_FALSE(waitFor(QStringLiteral("back-to-start"), [this](const QImage& s) {
+                     return differing(s, background, kResultRect) == 0;
+                 }, 30000).isNull());
+}
+
+struct Refusal {
+    const char* name;
+    std::function<bool(Desktop&)> damage;
+    const char* message;
+    bool statisticsExist;  // a missing out.dat is written anew before the buttons load
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+
+class KioskRefusesToStart : public Kiosk, public ::testing::WithParamInterface<Refusal> {};
+
+// A damaged folder: the error box, Enter, the end; nothing written.
+TEST_P(KioskRefusesToStart, ShowsTheErrorBoxAndEndsWithoutWriting) {
+    ASSERT_TRUE(GetParam().damage(d));
+    const QByteArray config = readAll(d.file(QStringLiteral("config.dat")));
+    const QByteArray counts = readAll(d.file(QStringLiteral("out.dat")));
+    ASSERT_FALSE(config.isEmpty());
+    ASSERT_TRUE(d.launchKiosk());
+
+    const QString box = d.waitForDialog(QStringLiteral("Velmora"), 15000);
+    ASSERT_FALSE(box.isEmpty()) << d.kioskOutput().toStdString();
+    ASSERT_LT(d.windowGeometry(box).width(), 600) << "a box, not the kiosk's screen";
+    QThread::msleep(300);  // painted
+    const QImage shown = d.windowPicture(box, QStringLiteral("error-box"));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    const int status = d.waitForExit();
+    EXPECT_GT(status, 0) << "ended by itself, reporting a failure";
+
+    const QImage expected = d.referenceErrorBox(QString::fromUtf8(GetParam().message));
+    ASSERT_FALSE(expected.isNull()) << d.error().toStdString();
+    EXPECT_EQ(shown, expected) << "the box does not show \"" << GetParam().message << "\"";
+    EXPECT_EQ(readAll(d.file(QStringLiteral("config.dat"))), config);
+    if (GetParam().statisticsExist) {
+        EXPECT_EQ(readAll(d.file(QStringLiteral("out.dat"))), counts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedFolders, KioskRefusesToStart,
+    ::testing::Values(
+        Refusal{"StatisticsOneByteShort",
+                [](Desktop& d) {
+                    QFile f(d.file(QStringLiteral("out.dat")));
+                    return f.open(QIODevice::WriteOnly) &&
+                           f.write(QByteArray(stats::FileSize - 1, '\0')) == stats::FileSize - 1;
+                },
+                "程序已被损坏,不能启动！", true},
+        Refusal{"StatisticsOneByteLong",
+                [](Desktop& d) {
+                    QFile f(d.file(QStringLiteral("out.dat")));
+                    return f.open(QIODevice::WriteOnly) &&
+                           f.write(QByteArray(stats::FileSize + 1, '\0')) == stats::FileSize + 1;
+                },
+                "程序已被损坏,不能启动！", true},
+        Refusal{"ButtonPictureMissing",
+                [](Desktop& d) { return QFile::remove(d.file(QStringLiteral("button/c-2.bmp"))); },
+                "按钮图片出错！", false}),
+    [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
 
 }  // namespace

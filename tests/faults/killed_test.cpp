@@ -2,6 +2,7 @@
 // keeps stays whole. out.dat always has its exact size and counts every print that
 // completed (the one in flight may or may not be in), config.dat and lis.dat still read,
 // every archive slot whose pictures exist still loads, and the kiosk starts again.
+#include <iostream>
 #include <random>
 
 #include <QDir>
@@ -21,7 +22,7 @@ namespace {
 
 const QString kTool = QStringLiteral(VELMORA_BUILD_DIR "/velmora-tool");
 const QString kPrintLoop = QStringLiteral(VELMORA_BUILD_DIR "/velmora-print-loop");
-constexpr int kRounds = 8;
+constexpr int kRounds = 10;
 
 uint64_t totalCount(const QByteArray& image) {
     return uint64_t(stats::Total(image, 1)) + stats::Total(image, 2) + stats::Total(image, 3);
@@ -113,6 +114,9 @@ TEST(KilledWhilePrinting, FilesStayWhole) {
         EXPECT_LE(counted, uint64_t(reported) + 1);
         // Every page counted was printed; a page in flight may be printed and not counted.
         const int pdfs = pdfCount(folder) - pdfsBefore;
+        std::cout << "round " << round << ": killed " << delay << " ms into a print of about "
+                  << cycle << " ms; " << reported << " reported, " << counted << " counted, "
+                  << pdfs << " pages\n";
         EXPECT_GE(uint64_t(pdfs), counted);
         EXPECT_LE(uint64_t(pdfs), counted + 1);
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -30,6 +31,11 @@ namespace {
             return;                                                                \
         }                                                                          \
     } while (0)
+
+// Error box texts, one a line, readable in a failure message.
+std::string lines(const QStringList& texts) {
+    return texts.join(QLatin1Char('\n')).toStdString();
+}
 
 // Every file under the folder except the PDF prints, by path relative to it.
 std::map<QString, QByteArray> filesUnder(const QString& root) {
@@ -111,7 +117,7 @@ class Unwritable : public ::testing::TestWithParam<LockCase> {
 TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
     RUN_WITH_WRITE_LOCKS_OR_AS_NOBODY();
     const LockCase& c = GetParam();
-    ASSERT_EQ(printWithF2(10), QStringList()) << "the first print";
+    ASSERT_EQ(lines(printWithF2(10)), "") << "the first print";
     ASSERT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 1u);
     const std::map<QString, QByteArray> before = filesUnder(k.dir.path());
 
@@ -119,8 +125,8 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
     {
         const WriteLock lock(full(QString::fromUtf8(c.locked)));
         ASSERT_TRUE(lock.locked()) << c.locked << " is still writable";
-        EXPECT_EQ(printWithF2(7),
-                  QStringList{QStringLiteral("Unable to write to ") + full(QString::fromUtf8(c.refused))});
+        EXPECT_EQ(lines(printWithF2(7)),
+                  "Unable to write to " + full(QString::fromUtf8(c.refused)).toStdString());
         after = filesUnder(k.dir.path());
     }
     EXPECT_EQ(prints(), 2) << "the page itself was printed";
@@ -139,12 +145,13 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
     }
     for (const auto& [path, bytes] : before) EXPECT_TRUE(after.count(path)) << path.toStdString() << " lost";
     for (const QString& path : written) EXPECT_TRUE(after.count(path)) << path.toStdString() << " not written";
-    if (written.count(QStringLiteral("out.dat")))
+    if (written.count(QStringLiteral("out.dat"))) {
         EXPECT_EQ(stats::Total(after[QStringLiteral("out.dat")], 1), 2u);
+    }
 
     // Once the file may be written again, the next print stores everything, including the
     // refused print's count and the margin confirmed for it.
-    ASSERT_EQ(printWithF2(7), QStringList()) << "after the lock";
+    ASSERT_EQ(lines(printWithF2(7)), "") << "after the lock";
     EXPECT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 3u);
     const ProfileFile config = ProfileFile::load(k.path(QStringLiteral("config.dat")));
     EXPECT_EQ(config.readInteger(QStringLiteral("Print"), QStringLiteral("PrintLeftMargin"), 0), 7);
@@ -154,8 +161,8 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Unwritable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<LockCase>& info) {
-                             QString name = QString::fromUtf8(info.param.what);
+                         [](const ::testing::TestParamInfo<LockCase>& param) {
+                             QString name = QString::fromUtf8(param.param.what);
                              name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
                              return name.toStdString();
                          });
@@ -174,8 +181,8 @@ TEST(UnwritableAtExit, KioskStaysOpen) {
         const WriteLock lock(k.path(QStringLiteral("config.dat")));
         ASSERT_TRUE(lock.locked());
         EXPECT_FALSE(k.form->close());
-        EXPECT_EQ(errors.texts, QStringList{QStringLiteral("Unable to write to ") +
-                                            QDir(k.dir.path()).absoluteFilePath(QStringLiteral("config.dat"))});
+        EXPECT_EQ(lines(errors.texts),
+                  "Unable to write to " + k.path(QStringLiteral("config.dat")).toStdString());
         EXPECT_TRUE(k.form->isVisible());
         EXPECT_TRUE(k.endRequests.empty());
         EXPECT_EQ(readFile(k.path(QStringLiteral("config.dat"))), config);
@@ -199,8 +206,8 @@ TEST(UnwritableAtStart, MissingStatisticsCannotBeCreated) {
         const WriteLock lock(k.dir.path());
         ASSERT_TRUE(lock.locked());
         k.show();
-        EXPECT_EQ(errors.texts, QStringList{QStringLiteral("Unable to write to ") +
-                                            QDir(k.dir.path()).absoluteFilePath(QStringLiteral("out.dat"))});
+        EXPECT_EQ(lines(errors.texts),
+                  "Unable to write to " + k.path(QStringLiteral("out.dat")).toStdString());
     }
     EXPECT_EQ(filesUnder(k.dir.path()), before);
 }
