@@ -16,7 +16,9 @@
 
 namespace {
 const QString kBuildDir = QStringLiteral(VELMORA_BUILD_DIR);
-QString artifactDir() { return kBuildDir + QStringLiteral("/e2e-artifacts"); }
+QString artifactDir() {
+    return kBuildDir + QStringLiteral("/e2e-artifacts");
+}
 
 QString currentTestName() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -50,13 +52,15 @@ const QString& demoTemplate(QString* error) {
     static QString path;
     if (made) return path;
     QProcess tool;
-    tool.start(kBuildDir + QStringLiteral("/velmora-tool"), {QStringLiteral("demo-data"), dir.path()});
+    tool.start(kBuildDir + QStringLiteral("/velmora-tool"),
+               {QStringLiteral("demo-data"), dir.path()});
     if (tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit &&
         tool.exitCode() == 0) {
         made = true;
         path = dir.path();
     } else {
-        *error = QStringLiteral("demo-data failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
+        *error = QStringLiteral("demo-data failed: ") +
+                 QString::fromLocal8Bit(tool.readAllStandardError());
     }
     return path;
 }
@@ -94,13 +98,13 @@ Desktop::Desktop() : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
     while (timer.elapsed() < 10000 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
     if (number.isEmpty()) {
-        error_ = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(xvfb_->readAllStandardError());
+        error_ = QStringLiteral("Xvfb did not start: ") +
+                 QString::fromLocal8Bit(xvfb_->readAllStandardError());
         return;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number);
     kioskEnv_.insert(QStringLiteral("DISPLAY"), display_);
     kioskEnv_.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QDir().mkpath(artifactDir());
 }
 
 Desktop::~Desktop() {
@@ -112,17 +116,18 @@ Desktop::~Desktop() {
         xvfb_->terminate();
         if (!xvfb_->waitForFinished(3000)) xvfb_->kill();
     }
-    // What a failure needs to be understood stays; a pass leaves nothing unless asked to.
+    // What a failure needs to be understood is kept; a pass leaves nothing unless asked to.
     if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("VELMORA_E2E_KEEP")) {
-        QFile log(artifact(QStringLiteral("kiosk.log")));
+        QDir().mkpath(artifactDir());
+        const QString prefix =
+            artifactDir() + QLatin1Char('/') + currentTestName() + QLatin1Char('-');
+        for (const QString& name : QDir(shots_.path()).entryList(QDir::Files)) {
+            QFile::remove(prefix + name);
+            QFile::copy(shots_.filePath(name), prefix + name);
+        }
+        QFile log(prefix + QStringLiteral("kiosk.log"));
         if (log.open(QIODevice::WriteOnly)) log.write(kioskOutput().toUtf8());
-    } else {
-        for (const QString& path : std::as_const(artifacts_)) QFile::remove(path);
     }
-}
-
-QString Desktop::artifact(const QString& name) const {
-    return artifactDir() + QLatin1Char('/') + currentTestName() + QLatin1Char('-') + name;
 }
 
 QString Desktop::run(const QString& program, const QStringList& args, int timeoutMs, bool* ok) {
@@ -182,7 +187,9 @@ bool Desktop::startKiosk(int timeoutMs) {
     return focusKiosk();
 }
 
-bool Desktop::kioskRunning() const { return kiosk_ && kiosk_->state() != QProcess::NotRunning; }
+bool Desktop::kioskRunning() const {
+    return kiosk_ && kiosk_->state() != QProcess::NotRunning;
+}
 
 int Desktop::waitForExit(int timeoutMs) {
     if (!kiosk_) return -1;
@@ -201,9 +208,13 @@ bool Desktop::xdotool(const QStringList& args) {
     return ok;
 }
 
-bool Desktop::keycode(int code) { return key(QString::number(code)); }
+bool Desktop::keycode(int code) {
+    return key(QString::number(code));
+}
 
-bool Desktop::key(const QString& keysym) { return xdotool({QStringLiteral("key"), keysym}); }
+bool Desktop::key(const QString& keysym) {
+    return xdotool({QStringLiteral("key"), keysym});
+}
 
 bool Desktop::type(const QString& text) {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
@@ -250,9 +261,9 @@ bool Desktop::waitForWindowGone(const QString& windowId, int timeoutMs) {
 
 QRect Desktop::windowGeometry(const QString& windowId) {
     bool ok = false;
-    const QString out = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId},
-                            5000, &ok);
+    const QString out =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId}, 5000, &ok);
     if (!ok) return QRect();
     QRect r;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
@@ -267,15 +278,14 @@ QRect Desktop::windowGeometry(const QString& windowId) {
 }
 
 bool Desktop::clickInWindow(const QString& windowId, QPoint point) {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                    windowId, QString::number(point.x()), QString::number(point.y()),
-                    QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
-                    QStringLiteral("1000"), QStringLiteral("760")});
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                    QStringLiteral("--window"), windowId, QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1"),
+                    QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("760")});
 }
 
 QImage Desktop::screenshot(const QString& name) {
-    const QString path = artifact(name + QStringLiteral(".png"));
-    if (!artifacts_.contains(path)) artifacts_ << path;
+    const QString path = shots_.filePath(name + QStringLiteral(".png"));
     bool ok = false;
     run(kBuildDir + QStringLiteral("/velmora-grab"), {path}, 10000, &ok);
     return ok ? QImage(path).convertToFormat(QImage::Format_RGB32) : QImage();
@@ -295,8 +305,20 @@ QImage Desktop::waitForScreen(const QString& name, const std::function<bool(cons
 
 QImage Desktop::windowPicture(const QString& windowId, const QString& name) {
     const QRect geometry = windowGeometry(windowId);
-    const QImage shot = screenshot(name);
-    return shot.isNull() || geometry.isEmpty() ? QImage() : shot.copy(geometry);
+    if (geometry.isEmpty()) return QImage();
+    // Painted: the same on two screenshots in a row.
+    QImage previous;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000) {
+        const QImage shot = screenshot(name);
+        if (shot.isNull()) return QImage();
+        const QImage picture = shot.copy(geometry);
+        if (picture == previous) return picture;
+        previous = picture;
+        QThread::msleep(kPollMs);
+    }
+    return QImage();
 }
 
 QImage Desktop::referenceErrorBox(const QString& text) {
@@ -308,7 +330,6 @@ QImage Desktop::referenceErrorBox(const QString& text) {
     QImage picture;
     const QString id = waitForDialog(QStringLiteral("Velmora"));
     if (!id.isEmpty()) {
-        QThread::msleep(300);  // painted
         picture = windowPicture(id, QStringLiteral("reference-box"));
         key(QStringLiteral("Return"));
     }

@@ -14,10 +14,10 @@
 // A private X server (Xvfb, 1024 x 768) with the real kiosk running in a demo folder,
 // driven with xdotool as an attendant would. Every wait is bounded.
 //
-// Screenshots are named after the running test and kept in build/e2e-artifacts/ (with the
-// kiosk's output) when the test fails; a passing test leaves nothing behind.
+// When a test fails, its last screenshot of each name and the kiosk's output are kept in
+// build/e2e-artifacts/, named after the test (also after a pass with VELMORA_E2E_KEEP set).
 class Desktop {
-public:
+  public:
     Desktop();
     ~Desktop();
 
@@ -70,16 +70,15 @@ public:
     // The kiosk's error box with text, as a separate program shows it on this display: the
     // window's picture, to compare a box of the kiosk with. Null when it did not appear.
     QImage referenceErrorBox(const QString& text);
-    // The picture of the visible window windowId as it is on the screen now.
+    // The picture of the visible window windowId on the screen, once it has been painted.
     QImage windowPicture(const QString& windowId, const QString& name);
 
     // Runs a program with this display; its standard output.
     QString run(const QString& program, const QStringList& args, int timeoutMs, bool* ok);
 
-private:
-    QString artifact(const QString& name) const;
-
+  private:
     QTemporaryDir dir_;
+    QTemporaryDir shots_;  // this test's screenshots, copied to the artifacts on failure
     QString display_;
     QString error_;
     std::unique_ptr<QProcess> xvfb_;
@@ -87,5 +86,4 @@ private:
     QProcessEnvironment kioskEnv_;
     QString windowId_;
     QString kioskLog_;
-    QStringList artifacts_;
 };

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +33,8 @@ constexpr int kKeypad[10] = {90, 87, 88, 89, 83, 84, 85, 79, 80, 81};
 constexpr int kKeypadDecimal = 91, kKeypadAdd = 86, kKeypadMultiply = 63, kNumLock = 77;
 
 // Places in the input dialog's client area.
-const QPoint kCoupleBox(25, 21);    // "预测两个人"
-const QPoint kTwinsBox(138, 222);   // "双胞胎"
+const QPoint kCoupleBox(25, 21);   // "预测两个人"
+const QPoint kTwinsBox(138, 222);  // "双胞胎"
 
 const QString kInputCaption = QStringLiteral("输入信息");
 const QString kMarginCaption = QStringLiteral("打印边距设置");
@@ -62,9 +61,8 @@ int count(const QImage& image, const QRect& rect, const std::function<bool(QRgb)
 
 // The head outline and crop frame are drawn in pure red; the camera picture has none.
 int redPixels(const QImage& screen) {
-    return count(screen, kWorkRect, [](QRgb p) {
-        return qRed(p) >= 240 && qGreen(p) <= 20 && qBlue(p) <= 20;
-    });
+    return count(screen, kWorkRect,
+                 [](QRgb p) { return qRed(p) >= 240 && qGreen(p) <= 20 && qBlue(p) <= 20; });
 }
 
 double bluePlaceholderShare(const QImage& screen, const QRect& thumbnail) {
@@ -99,11 +97,12 @@ QString settingsValue(const QString& configPath, const QString& key) {
 }
 
 class Kiosk : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!d.started()) GTEST_SKIP() << d.error().toStdString();
         ASSERT_TRUE(d.prepareDemoFolder()) << d.error().toStdString();
-        background = QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
+        background =
+            QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(background.size(), QSize(1024, 768));
     }
 
@@ -124,6 +123,18 @@ protected:
         const QImage shot = d.waitForScreen(what, done, timeoutMs);
         EXPECT_FALSE(shot.isNull()) << "the screen never showed: " << what.toStdString();
         return shot;
+    }
+    // As waitFor, and the same in region on two screenshots in a row: a picture the form has
+    // finished drawing, not one caught between two parts of its flush.
+    QImage waitForSettled(const QString& what, const QRect& region,
+                          const std::function<bool(const QImage&)>& done) {
+        QImage previous;
+        return waitFor(what, [&](const QImage& s) {
+            const bool settled =
+                done(s) && !previous.isNull() && differing(previous, s, region) == 0;
+            previous = s;
+            return settled;
+        });
     }
 
     bool liveVideo(const QImage& s) const {
@@ -149,17 +160,17 @@ protected:
         ASSERT_TRUE(d.waitForWindowGone(dialog));
         coupleShown_ = couple;
         if (couple) twinsShown_ = twins;
-        ASSERT_FALSE(waitFor(QStringLiteral("live-video"),
-                             [this](const QImage& s) { return liveVideo(s); })
-                         .isNull());
+        ASSERT_FALSE(waitFor(QStringLiteral("live-video"), [this](const QImage& s) {
+                         return liveVideo(s);
+                     }).isNull());
     }
 
     // Enter on the live video, then Enter on the framing screen: face n cut.
     void cutFace(int n) {
         ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));
-        ASSERT_FALSE(
-            waitFor(QStringLiteral("framing"), [](const QImage& s) { return redPixels(s) > 500; })
-                .isNull());
+        ASSERT_FALSE(waitFor(QStringLiteral("framing"), [](const QImage& s) {
+                         return redPixels(s) > 500;
+                     }).isNull());
         ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));
         const QRect thumbnail = n == 1 ? kFace1Rect : kFace2Rect;
         ASSERT_FALSE(waitFor(QStringLiteral("face-screen"), [thumbnail](const QImage& s) {
@@ -170,7 +181,8 @@ protected:
     // Enter on the face screen: the result area. Returns the screen showing it.
     QImage compose() {
         [&] { ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return"))); }();
-        return waitFor(QStringLiteral("result"), [this](const QImage& s) { return showsResult(s); });
+        return waitForSettled(QStringLiteral("result"), kResultRect,
+                              [this](const QImage& s) { return showsResult(s); });
     }
 
     // A whole run from keypad + to the result on the screen.
@@ -180,9 +192,9 @@ protected:
             ASSERT_NO_FATAL_FAILURE(cutFace(1));
             if (couple) {
                 ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));  // the second face is due
-                ASSERT_FALSE(waitFor(QStringLiteral("live-video-2"),
-                                     [this](const QImage& s) { return liveVideo(s); })
-                                 .isNull());
+                ASSERT_FALSE(waitFor(QStringLiteral("live-video-2"), [this](const QImage& s) {
+                                 return liveVideo(s);
+                             }).isNull());
                 ASSERT_NO_FATAL_FAILURE(cutFace(2));
             }
         }();
@@ -203,13 +215,17 @@ protected:
             // The settings are the last thing a print writes.
             const QString expectedId = QString::number((printsBefore + 1) % 10);
             const QString config = d.file(QStringLiteral("config.dat"));
-            ASSERT_FALSE(waitFor(QStringLiteral("printed"), [&](const QImage&) {
-                             return settingsValue(config, QStringLiteral("PostPrintId")) ==
-                                    expectedId;
-                         }).isNull())
-                << "PostPrintId is " << settingsValue(config, QStringLiteral("PostPrintId")).toStdString();
-            const QStringList pdfs = QDir(d.file(QStringLiteral("prints")))
-                                         .entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+            ASSERT_FALSE(waitFor(QStringLiteral("printed"),
+                                 [&](const QImage&) {
+                                     return settingsValue(config, QStringLiteral("PostPrintId")) ==
+                                            expectedId;
+                                 })
+                             .isNull())
+                << "PostPrintId is "
+                << settingsValue(config, QStringLiteral("PostPrintId")).toStdString();
+            const QStringList pdfs =
+                QDir(d.file(QStringLiteral("prints")))
+                    .entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
             ASSERT_EQ(pdfs.size(), printsBefore + 1);
             pdf = d.file(QStringLiteral("prints/") + pdfs.constFirst());
             // The dialog is gone and the form has painted the same result again.
@@ -228,7 +244,8 @@ protected:
         const QRegularExpressionMatch pages =
             QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
         const QRegularExpressionMatch size =
-            QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+            QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
+                .match(info);
         if (!pages.hasMatch() || !size.hasMatch()) return {0, QSizeF()};
         const double w = size.captured(1).toDouble(), h = size.captured(2).toDouble();
         return {pages.captured(1).toInt(), QSizeF(std::min(w, h), std::max(w, h))};
@@ -253,7 +270,7 @@ protected:
     Desktop d;
     QImage background;
 
-private:
+  private:
     bool coupleShown_ = true;  // the input dialog's start values
     bool twinsShown_ = false;
 };
@@ -350,7 +367,8 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/camera1_2.bmp"))));
 
     // The print report opens from F8 and from keypad "."; Esc closes it.
-    for (const auto& [what, open] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+    for (const auto& [what, open] :
+         std::initializer_list<std::pair<const char*, std::function<void()>>>{
              {"F8", [this] { press(QStringLiteral("F8")); }},
              {"keypad .", [this] { pressKeycode(kKeypadDecimal); }}}) {
         SCOPED_TRACE(what);
@@ -375,9 +393,9 @@ TEST_F(Kiosk, TwinsBoardsPartnerPhotoAndA5) {
     for (int step = 1; step <= 2; ++step) {
         SCOPED_TRACE(step);
         ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F9")));
-        const QImage previous = shown;
-        shown = waitFor(QStringLiteral("next-board"), [&](const QImage& s) {
-            return showsResult(s) && differing(s, previous, kResultRect) > 0.05;
+        const QImage before = shown;
+        shown = waitForSettled(QStringLiteral("next-board"), kResultRect, [&](const QImage& s) {
+            return showsResult(s) && differing(s, before, kResultRect) > 0.05;
         });
         ASSERT_FALSE(shown.isNull());
     }
@@ -420,9 +438,11 @@ TEST_F(Kiosk, IdleTimeReturnsTheResultScreenToTheStartScreen) {
     d.setKioskEnvironment(QStringLiteral("VELMORA_TEST_IDLE_MS"), QStringLiteral("5000"));
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_FALSE(run(/*couple=*/false).isNull());
-    ASSERT_FALSE(waitFor(QStringLiteral("back-to-start"), [this](const QImage& s) {
-                     return differing(s, background, kResultRect) == 0;
-                 }, 30000).isNull());
+    ASSERT_FALSE(waitFor(
+                     QStringLiteral("back-to-start"),
+                     [this](const QImage& s) { return differing(s, background, kResultRect) == 0; },
+                     30000)
+                     .isNull());
 }
 
 struct Refusal {
@@ -432,7 +452,16 @@ struct Refusal {
     bool statisticsExist;  // a missing out.dat is written anew before the buttons load
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+void PrintTo(const Refusal& refusal, std::ostream* os) {
+    *os << refusal.name;
+}
+
+std::function<bool(Desktop&)> statisticsOfSize(qint64 size) {
+    return [size](Desktop& d) {
+        QFile f(d.file(QStringLiteral("out.dat")));
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, '\0')) == size;
+    };
+}
 
 class KioskRefusesToStart : public Kiosk, public ::testing::WithParamInterface<Refusal> {};
 
@@ -447,7 +476,6 @@ TEST_P(KioskRefusesToStart, ShowsTheErrorBoxAndEndsWithoutWriting) {
     const QString box = d.waitForDialog(QStringLiteral("Velmora"), 15000);
     ASSERT_FALSE(box.isEmpty()) << d.kioskOutput().toStdString();
     ASSERT_LT(d.windowGeometry(box).width(), 600) << "a box, not the kiosk's screen";
-    QThread::msleep(300);  // painted
     const QImage shown = d.windowPicture(box, QStringLiteral("error-box"));
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
     const int status = d.waitForExit();
@@ -455,7 +483,7 @@ TEST_P(KioskRefusesToStart, ShowsTheErrorBoxAndEndsWithoutWriting) {
 
     const QImage expected = d.referenceErrorBox(QString::fromUtf8(GetParam().message));
     ASSERT_FALSE(expected.isNull()) << d.error().toStdString();
-    EXPECT_EQ(shown, expected) << "the box does not show \"" << GetParam().message << "\"";
+    EXPECT_TRUE(shown == expected) << "the box does not show \"" << GetParam().message << "\"";
     EXPECT_EQ(readAll(d.file(QStringLiteral("config.dat"))), config);
     if (GetParam().statisticsExist) {
         EXPECT_EQ(readAll(d.file(QStringLiteral("out.dat"))), counts);
@@ -464,24 +492,15 @@ TEST_P(KioskRefusesToStart, ShowsTheErrorBoxAndEndsWithoutWriting) {
 
 INSTANTIATE_TEST_SUITE_P(
     DamagedFolders, KioskRefusesToStart,
-    ::testing::Values(
-        Refusal{"StatisticsOneByteShort",
-                [](Desktop& d) {
-                    QFile f(d.file(QStringLiteral("out.dat")));
-                    return f.open(QIODevice::WriteOnly) &&
-                           f.write(QByteArray(stats::FileSize - 1, '\0')) == stats::FileSize - 1;
-                },
-                "程序已被损坏,不能启动！", true},
-        Refusal{"StatisticsOneByteLong",
-                [](Desktop& d) {
-                    QFile f(d.file(QStringLiteral("out.dat")));
-                    return f.open(QIODevice::WriteOnly) &&
-                           f.write(QByteArray(stats::FileSize + 1, '\0')) == stats::FileSize + 1;
-                },
-                "程序已被损坏,不能启动！", true},
-        Refusal{"ButtonPictureMissing",
-                [](Desktop& d) { return QFile::remove(d.file(QStringLiteral("button/c-2.bmp"))); },
-                "按钮图片出错！", false}),
+    ::testing::Values(Refusal{"StatisticsOneByteShort", statisticsOfSize(stats::FileSize - 1),
+                              "程序已被损坏,不能启动！", true},
+                      Refusal{"StatisticsOneByteLong", statisticsOfSize(stats::FileSize + 1),
+                              "程序已被损坏,不能启动！", true},
+                      Refusal{"ButtonPictureMissing",
+                              [](Desktop& d) {
+                                  return QFile::remove(d.file(QStringLiteral("button/c-2.bmp")));
+                              },
+                              "按钮图片出错！", false}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
 
 }  // namespace
