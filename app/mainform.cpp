@@ -50,7 +50,10 @@ TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
     FormCreate();
 }
 
-TFrmMain::~TFrmMain() { FormDestroy(); }
+TFrmMain::~TFrmMain() {
+    qApp->removeEventFilter(this);
+    FormDestroy();
+}
 
 QDate TFrmMain::Today() const {
     return services_.today ? services_.today() : QDate::currentDate();

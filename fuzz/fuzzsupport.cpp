@@ -24,8 +24,7 @@ QString scratchPath(const QString& name) {
 
 void writeScratch(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         contractBroken("cannot write the scratch file", __FILE__, __LINE__);
 }
 

@@ -15,11 +15,11 @@ struct Key {
 };
 // Every key of config.dat, in the order of a save.
 constexpr Key kSettings[] = {
-    {"BoardId", "BoardId1"},        {"BoardId", "BoardId2"},        {"BoardId", "BoardId3"},
-    {"BoardId", "BoardId4"},        {"BabyId", "BabyId1"},          {"BabyId", "BabyId2"},
-    {"BabyId", "BabyId3"},          {"BabyId", "BabyId4"},          {"Print", "PrintLeftMargin"},
-    {"Print", "PrintTopMargin"},    {"Print", "PrintRightMargin"},  {"Print", "PrintBottomMargin"},
-    {"Print", "PaperType"},         {"Print", "PostPrintId"},
+    {"BoardId", "BoardId1"},     {"BoardId", "BoardId2"},       {"BoardId", "BoardId3"},
+    {"BoardId", "BoardId4"},     {"BabyId", "BabyId1"},         {"BabyId", "BabyId2"},
+    {"BabyId", "BabyId3"},       {"BabyId", "BabyId4"},         {"Print", "PrintLeftMargin"},
+    {"Print", "PrintTopMargin"}, {"Print", "PrintRightMargin"}, {"Print", "PrintBottomMargin"},
+    {"Print", "PaperType"},      {"Print", "PostPrintId"},
 };
 // Keys other parts of the kiosk read as text.
 constexpr Key kTexts[] = {{"Printer", "Name"}, {"Camera", "Source"}, {"Camera", "Format"}};
@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ProfileFile saved = ProfileFile::load(savedPath);
     for (size_t i = 0; i < std::size(kSettings); ++i)
         FUZZ_CHECK(saved.readInteger(QLatin1String(kSettings[i].section),
-                                     QLatin1String(kSettings[i].key),
-                                     0) == written(values[i], i));
+                                     QLatin1String(kSettings[i].key), 0) == written(values[i], i));
     const archive::Entry back = archive::readEntry(saved, 3, today);
     FUZZ_CHECK(back.Birthday1 == entry.Birthday1 && back.Birthday2 == entry.Birthday2);
     FUZZ_CHECK(back.Word1 == entry.Word1 && back.Word2 == entry.Word2);

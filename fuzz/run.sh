@@ -12,6 +12,10 @@ jobs="${JOBS:-2}"
 build=build-fuzz
 targets=(board_container baby_container profile stats word_list bmp jpeg)
 
+if ! command -v clang++-14 >/dev/null; then
+  echo "fuzz/run.sh needs clang-14 and libclang-rt-14-dev (libFuzzer)" >&2
+  exit 1
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF >/dev/null
 fi

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(lines.size() <= bytes.count('\n') + 1);
     for (const QString& line : lines) {
         FUZZ_CHECK(!line.contains(QLatin1Char('\n')));
-        FUZZ_CHECK(std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() > 0x20; }));
+        FUZZ_CHECK(
+            std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() > 0x20; }));
     }
     uint32_t state = size ? data[0] : 0;
     const QStringList half = lines.mid(lines.size() / 2);

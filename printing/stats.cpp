@@ -117,22 +117,33 @@ void countPrint(QByteArray& image, int p, const QDate& date) {
     const int d = date.day();
 
     int record = -1;
+    bool fresh = false;
     for (int r = 0; r < RecordCount && record < 0; ++r) {
         const uint16_t held = get16(image, yearOffset(r));
-        if (held == 0 || held == y) record = r;
+        if (held == 0 || held == y) {
+            record = r;
+            fresh = held == 0;
+        }
     }
     if (record < 0) {
         record = ringStart(image);
         image.replace(recordOffset(record), RecordSize, QByteArray(RecordSize, '\0'));
         image[OldestYearOffset] = char((record + 1) % RecordCount);
+        fresh = true;
     }
 
-    // A free record holds zeros, so counting into it gives the counts of 1 a new year starts with.
     add32(image, totalOffset(p));
     put16(image, yearOffset(record), y);
-    add32(image, yearTotalOffset(record, p));
-    add32(image, monthTotalOffset(record, p, m));
-    add16(image, dayCountOffset(record, p, m, d));
+    if (fresh) {
+        // A new year starts its counts at 1, whatever a damaged file left in the free record.
+        put32(image, yearTotalOffset(record, p), 1);
+        put32(image, monthTotalOffset(record, p, m), 1);
+        put16(image, dayCountOffset(record, p, m, d), 1);
+    } else {
+        add32(image, yearTotalOffset(record, p));
+        add32(image, monthTotalOffset(record, p, m));
+        add16(image, dayCountOffset(record, p, m, d));
+    }
 }
 
 LoadResult readStatsFile(const QString& path) {

@@ -9,6 +9,7 @@ packages=(
     gstreamer1.0-plugins-good fonts-arphic-uming
     xvfb xauth xdotool poppler-utils
     cups printer-driver-cups-pdf
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

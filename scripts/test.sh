@@ -7,3 +7,12 @@ cmake -S . -B build -DVELMORA_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
+
+# --- Robustness -------------------------------------------------------------------------
+# The unit tests again under AddressSanitizer and UBSan (build-asan), then every fuzz target
+# for 15 s (build-fuzz; needs clang-14 and libclang-rt-14-dev). VELMORA_ROBUSTNESS=0 skips both.
+if [ "${VELMORA_ROBUSTNESS:-1}" != 0 ]; then
+  cd ..
+  JOBS="$(nproc)" bash scripts/sanitize.sh
+  JOBS="$(nproc)" bash fuzz/run.sh 15
+fi

@@ -22,7 +22,7 @@ namespace {
 
 const QString kTool = QStringLiteral(VELMORA_BUILD_DIR "/velmora-tool");
 const QString kPrintLoop = QStringLiteral(VELMORA_BUILD_DIR "/velmora-print-loop");
-constexpr int kRounds = 10;
+constexpr int kRounds = 20;
 
 uint64_t totalCount(const QByteArray& image) {
     return uint64_t(stats::Total(image, 1)) + stats::Total(image, 2) + stats::Total(image, 3);
@@ -34,7 +34,9 @@ int postPrintId(const QString& folder) {
 }
 
 int pdfCount(const QString& folder) {
-    return int(QDir(folder + QStringLiteral("prints")).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+    return int(QDir(folder + QStringLiteral("prints"))
+                   .entryList({QStringLiteral("*.pdf")}, QDir::Files)
+                   .size());
 }
 
 // The highest "printed N" the loop reported.
@@ -51,7 +53,8 @@ TEST(KilledWhilePrinting, FilesStayWhole) {
     const QString folder = dir.path() + QLatin1Char('/');
     QProcess tool;
     tool.start(kTool, {QStringLiteral("demo-data"), dir.path()});
-    ASSERT_TRUE(tool.waitForFinished(120000) && tool.exitCode() == 0) << tool.readAllStandardError().toStdString();
+    ASSERT_TRUE(tool.waitForFinished(120000) && tool.exitCode() == 0)
+        << tool.readAllStandardError().toStdString();
     // Fast pages, so that a round holds several prints.
     QByteArray config = readFile(folder + QStringLiteral("config.dat"));
     config.replace("Resolution=300", "Resolution=72");
@@ -135,7 +138,8 @@ TEST(KilledWhilePrinting, FilesStayWhole) {
         if (slotAfter != slotBefore) {
             const int lastSlot = (slotAfter + 9) % 10;
             EXPECT_TRUE(archive::slotExists(back, lastSlot)) << "slot " << lastSlot;
-            EXPECT_TRUE(ProfileFile::load(archive::listPath(back)).hasSection(archive::sectionName(lastSlot)));
+            EXPECT_TRUE(ProfileFile::load(archive::listPath(back))
+                            .hasSection(archive::sectionName(lastSlot)));
         }
     }
 }

@@ -21,15 +21,15 @@
 namespace {
 
 // Where locks cannot be taken (root without chattr +i), the test runs again as "nobody".
-#define RUN_WITH_WRITE_LOCKS_OR_AS_NOBODY()                                        \
-    do {                                                                           \
-        if (!WriteLock::available()) {                                             \
-            QString output;                                                        \
-            const bool passed = runAsUnprivileged(&output);                        \
-            EXPECT_TRUE(passed) << "as nobody:\n" << output.toStdString();         \
+#define RUN_WITH_WRITE_LOCKS_OR_AS_NOBODY()                                           \
+    do {                                                                              \
+        if (!WriteLock::available()) {                                                \
+            QString output;                                                           \
+            const bool passed = runAsUnprivileged(&output);                           \
+            EXPECT_TRUE(passed) << "as nobody:\n" << output.toStdString();            \
             std::cout << "[ as nobody ] passed: " << (passed ? "yes" : "no") << "\n"; \
-            return;                                                                \
-        }                                                                          \
+            return;                                                                   \
+        }                                                                             \
     } while (0)
 
 // Error box texts, one a line, readable in a failure message.
@@ -63,11 +63,14 @@ std::ostream& operator<<(std::ostream& os, const LockCase& c) {
 
 const LockCase kCases[] = {
     // The steps after a print: out.dat, the archive slot (3 bitmaps, then lis.dat), config.dat.
-    {"config.dat", "config.dat", "config.dat",
-     {"out.dat", "back/camera1_1.bmp", "back/camera2_1.bmp", "back/BmpBaby_1.bmp",
-      "back/lis.dat"}},
+    {"config.dat",
+     "config.dat",
+     "config.dat",
+     {"out.dat", "back/camera1_1.bmp", "back/camera2_1.bmp", "back/BmpBaby_1.bmp", "back/lis.dat"}},
     {"out.dat", "out.dat", "out.dat", {}},
-    {"lis.dat", "back/lis.dat", "back/lis.dat",
+    {"lis.dat",
+     "back/lis.dat",
+     "back/lis.dat",
      {"out.dat", "back/camera1_1.bmp", "back/camera2_1.bmp", "back/BmpBaby_1.bmp"}},
     {"the archive folder", "back", "back/camera1_1.bmp", {"out.dat"}},
     {"the program folder", ".", "out.dat", {}},
@@ -78,8 +81,9 @@ class Unwritable : public ::testing::TestWithParam<LockCase> {
     TestKiosk k;
 
     void SetUp() override {
-        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")),
-                              "; the attendant's note\r\n[Printer]\r\nName=PDF\r\nResolution=100\r\n"));
+        ASSERT_TRUE(
+            writeFile(k.path(QStringLiteral("config.dat")),
+                      "; the attendant's note\r\n[Printer]\r\nName=PDF\r\nResolution=100\r\n"));
         k.create();
         k.show();
         QImage picture(300, 200, QImage::Format_BGR888);
@@ -143,8 +147,10 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
             EXPECT_TRUE(old != before.end() && old->second == bytes)
                 << path.toStdString() << (old == before.end() ? " appeared" : " changed");
     }
-    for (const auto& [path, bytes] : before) EXPECT_TRUE(after.count(path)) << path.toStdString() << " lost";
-    for (const QString& path : written) EXPECT_TRUE(after.count(path)) << path.toStdString() << " not written";
+    for (const auto& [path, bytes] : before)
+        EXPECT_TRUE(after.count(path)) << path.toStdString() << " lost";
+    for (const QString& path : written)
+        EXPECT_TRUE(after.count(path)) << path.toStdString() << " not written";
     if (written.count(QStringLiteral("out.dat"))) {
         EXPECT_EQ(stats::Total(after[QStringLiteral("out.dat")], 1), 2u);
     }
@@ -157,7 +163,8 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
     EXPECT_EQ(config.readInteger(QStringLiteral("Print"), QStringLiteral("PrintLeftMargin"), 0), 7);
     EXPECT_EQ(config.readInteger(QStringLiteral("Print"), QStringLiteral("PostPrintId"), 0),
               k.form->PostPrintId);
-    EXPECT_TRUE(readFile(k.path(QStringLiteral("config.dat"))).startsWith("; the attendant's note"));
+    EXPECT_TRUE(
+        readFile(k.path(QStringLiteral("config.dat"))).startsWith("; the attendant's note"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Unwritable, ::testing::ValuesIn(kCases),

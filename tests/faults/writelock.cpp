@@ -41,11 +41,10 @@ WriteLock::WriteLock(const QString& path) : path_(path) {
         immutable_ = chattr(QStringLiteral("+i"), path_);
     } else {
         const bool dir = QFileInfo(path_).isDir();
-        QFile::setPermissions(path_, dir ? QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                               QFileDevice::ReadOther | QFileDevice::ExeOther
-                                         : QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                               QFileDevice::ReadOther);
+        QFile::setPermissions(
+            path_, dir ? QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther
+                       : QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
     locked_ = !writable(path_);
 }
@@ -55,8 +54,9 @@ WriteLock::~WriteLock() {
         chattr(QStringLiteral("-i"), path_);
     } else if (!isRoot()) {
         const bool dir = QFileInfo(path_).isDir();
-        QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         (dir ? QFileDevice::ExeOwner : QFileDevice::Permissions()));
+        QFile::setPermissions(path_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  (dir ? QFileDevice::ExeOwner : QFileDevice::Permissions()));
     }
 }
 
@@ -76,9 +76,23 @@ bool WriteLock::available() {
 
 bool runAsUnprivileged(QString* output) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2")
-                               .arg(QString::fromUtf8(test->test_suite_name()),
-                                    QString::fromUtf8(test->name()));
+    const QString filter =
+        QStringLiteral("--gtest_filter=%1.%2")
+            .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+    // A copy of this binary in a folder anyone may enter: the build folder may lie in a home
+    // that "nobody" cannot reach.
+    QTemporaryDir folder;
+    const QString binary = folder.filePath(QStringLiteral("faults-as-nobody"));
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther;
+    if (!folder.isValid() || !QFile::setPermissions(folder.path(), everyone) ||
+        !QFile::copy(QCoreApplication::applicationFilePath(), binary) ||
+        !QFile::setPermissions(binary, everyone)) {
+        *output += QStringLiteral("cannot copy the test binary to ") + binary;
+        return false;
+    }
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -87,8 +101,7 @@ bool runAsUnprivileged(QString* output) {
     child.setProcessEnvironment(env);
     child.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                 QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                 filter});
+                 QStringLiteral("--clear-groups"), binary, filter});
     const bool finished = child.waitForFinished(120000);
     *output += QString::fromLocal8Bit(child.readAll());
     if (!finished) {

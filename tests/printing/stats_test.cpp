@@ -134,6 +134,23 @@ TEST(CountPrint, YearsTakeRecordsInFileOrder) {
     EXPECT_EQ(MonthTotal(image, 0, 3, 6), 1u);
 }
 
+// A free record (year 0) of a damaged file may still hold counts: the new year starts at 1
+// for the counts it sets, and leaves the others as they are.
+TEST(CountPrint, AFreeRecordStartsItsYearAtOne) {
+    QByteArray image = newImage();
+    put32(image, yearTotalOffset(0, 2), 77);
+    put32(image, monthTotalOffset(0, 2, 3), 66);
+    put16(image, dayCountOffset(0, 2, 3, 12), 55);
+    put32(image, monthTotalOffset(0, 2, 4), 44);
+    countPrint(image, 2, QDate(2005, 3, 12));
+    EXPECT_EQ(Year(image, 0), 2005);
+    EXPECT_EQ(YearTotal(image, 0, 2), 1u);
+    EXPECT_EQ(MonthTotal(image, 0, 2, 3), 1u);
+    EXPECT_EQ(DayCount(image, 0, 2, 3, 12), 1);
+    EXPECT_EQ(MonthTotal(image, 0, 2, 4), 44u);
+    EXPECT_EQ(Total(image, 2), 1u);
+}
+
 // With every record in use, a new year replaces the record at the ring start. The ring start
 // of a damaged file (50 and above) is taken modulo 50, so nothing outside the records moves.
 TEST(CountPrint, RingReplacesTheOldestRecord) {
