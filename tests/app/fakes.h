@@ -127,4 +127,16 @@ struct TestKiosk {
     }
 
     QColor at(int x, int y) const { return form->Surface.pixel(x, y); }
+
+    // The result screen with a plain result of the given size and grey faces and baby, as a
+    // composed run leaves it, ready to print.
+    void putResult(int width, int height) {
+        QImage picture(width, height, QImage::Format_BGR888);
+        picture.fill(QColor(220, 20, 30));
+        form->ResultBitmap = picture;
+        QImage face(90, 120, QImage::Format_BGR888);
+        face.fill(Qt::gray);
+        form->Face1Bitmap = form->Face2Bitmap = form->BabyBitmap = face;
+        form->ScreenState = ScreenResult;
+    }
 };

@@ -20,21 +20,9 @@
 #include "platform/kioskapplication.h"
 #include "platform/sound.h"
 #include "printing/printmargin.h"
+#include "tests/support/quietkiosk.h"
 
 namespace {
-class SilentSpeech : public SpeechPlayer {
-  public:
-    bool isPlaying() const override { return false; }
-    void open(const QString&) override {}
-    void rewind() override {}
-    void play() override {}
-    void stop() override {}
-};
-class SilentClicks : public ClickSound {
-  public:
-    void play(const QString&) override {}
-};
-
 QImage face(QColor colour) {
     QImage picture(90, 120, QImage::Format_BGR888);
     picture.fill(colour);

@@ -86,13 +86,7 @@ class Unwritable : public ::testing::TestWithParam<LockCase> {
                       "; the attendant's note\r\n[Printer]\r\nName=PDF\r\nResolution=100\r\n"));
         k.create();
         k.show();
-        QImage picture(300, 200, QImage::Format_BGR888);
-        picture.fill(QColor(220, 20, 30));
-        k.form->ResultBitmap = picture;
-        QImage face(90, 120, QImage::Format_BGR888);
-        face.fill(Qt::gray);
-        k.form->Face1Bitmap = k.form->Face2Bitmap = k.form->BabyBitmap = face;
-        k.form->ScreenState = ScreenResult;
+        k.putResult(300, 200);
     }
 
     QString full(const QString& relative) const {

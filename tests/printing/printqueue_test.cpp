@@ -189,13 +189,7 @@ class PrintQueue : public ::testing::Test {
             GTEST_SKIP() << "no CUPS scheduler for this test: " << scheduler->why.toStdString();
         k.create();
         k.show();
-        QImage picture(600, 400, QImage::Format_BGR888);
-        picture.fill(QColor(220, 20, 30));
-        k.form->ResultBitmap = picture;
-        QImage face(90, 120, QImage::Format_BGR888);
-        face.fill(Qt::gray);
-        k.form->Face1Bitmap = k.form->Face2Bitmap = k.form->BabyBitmap = face;
-        k.form->ScreenState = ScreenResult;
+        k.putResult(600, 400);
         PaperType = 1;
     }
 
