@@ -7,26 +7,13 @@
 #include <QTemporaryDir>
 
 #include "platform/errors.h"
+#include "bench/benchpictures.h"
 #include "platform/jpeg.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
 
 namespace {
 
-// A photo-like picture: smooth gradients with some detail, so the JPEG has real content.
-QImage demoPicture(int width, int height, int seed) {
-    QImage image(width, height, QImage::Format_BGR888);
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x + 0] = uchar((x * 255 / width + seed * 40 + ((x * y) >> 6)) & 255);
-            row[3 * x + 1] = uchar((y * 255 / height + seed * 70) & 255);
-            row[3 * x + 2] =
-                uchar(((x + y) * 128 / (width + height) + seed * 20 + (x ^ y) % 17) & 255);
-        }
-    }
-    return image;
-}
 
 // A mask like a template's: black, with white feathered ovals at the places.
 QImage demoMask(int width, int height, const BoardLayout& layout) {
@@ -63,15 +50,15 @@ struct Fixture {
 
     Fixture() {
         const BoardLayout layout = demoLayout();
-        boardJpeg = encodeJpeg(demoPicture(1600, 1200, 1), 90);
+        boardJpeg = encodeJpeg(photoLikePicture(1600, 1200, 1), 90);
         maskJpeg = encodeJpeg(demoMask(1600, 1200, layout), 90);
-        babyJpeg = encodeJpeg(demoPicture(800, 800, 2), 90);
+        babyJpeg = encodeJpeg(photoLikePicture(800, 800, 2), 90);
         boardPath = dir.filePath(QStringLiteral("board.dat"));
         babyPath = dir.filePath(QStringLiteral("baby.dat"));
         write(boardPath, packBoardContainer(layout, boardJpeg, maskJpeg));
         write(babyPath, packBabyContainer(babyJpeg));
-        face1 = demoPicture(90, 120, 3).convertToFormat(QImage::Format_RGB32);
-        face2 = demoPicture(90, 120, 4).convertToFormat(QImage::Format_RGB32);
+        face1 = photoLikePicture(90, 120, 3).convertToFormat(QImage::Format_RGB32);
+        face2 = photoLikePicture(90, 120, 4).convertToFormat(QImage::Format_RGB32);
     }
     static void write(const QString& path, const QByteArray& bytes) {
         QFile file(path);

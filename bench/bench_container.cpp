@@ -10,24 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/benchpictures.h"
 #include "platform/jpeg.h"
 #include "prediction/container.h"
 
 namespace {
 
-// A picture with photo-like detail, the size of the demo folder's boards.
-QImage photoLike(int width, int height, int seed) {
-    QImage image(width, height, QImage::Format_BGR888);
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x + 0] = uchar((x * 255 / width + seed * 40 + ((x * y) >> 6)) & 255);
-            row[3 * x + 1] = uchar((y * 255 / height + seed * 70) & 255);
-            row[3 * x + 2] = uchar(((x + y) * 128 / (width + height) + (x ^ y) % 17) & 255);
-        }
-    }
-    return image;
-}
 
 // Black with white ovals at the places, like a template's mask.
 QImage maskLike(int width, int height) {
@@ -50,7 +38,7 @@ struct BoardFixture {
     QByteArray boardJpeg, maskJpeg;
 
     BoardFixture() {
-        boardJpeg = encodeJpeg(photoLike(1600, 1200, 1), 90);
+        boardJpeg = encodeJpeg(photoLikePicture(1600, 1200, 1), 90);
         maskJpeg = encodeJpeg(maskLike(1600, 1200), 90);
         BoardLayout layout;
         layout.Face1Place = {170, 240, 450, 600};

@@ -15,10 +15,10 @@ namespace {
 
 constexpr Rect kWork{280, 120, 772, 489};
 
-// One accepted move of the starting frame, as the form does it: the step, the framing picture
+// Accepted steps of one drag mode, as the form does them: the step, the framing picture
 // rebuilt (snapshot stretch, outline, tint) and drawn on the form's surface. The frame moves
 // back and forth by a pixel so every iteration is a real step.
-void BM_DragStep(benchmark::State& state) {
+void runDragSteps(benchmark::State& state, uint8_t mode) {
     const QImage snapshot = drawDemoFrame(0.5).convertToFormat(QImage::Format_BGR888);
     const QImage outline = reduceHeadOutline(drawHeadOutline()).picture;
     FormSurface surface;
@@ -29,35 +29,20 @@ void BM_DragStep(benchmark::State& state) {
     renderer.render(framing, snapshot, outline, kWork, crop, 255);
     int dx = 1;
     for (auto _ : state) {
-        const std::optional<Rect> next = dragStep(DragMove, crop, kWork, dx, 0, 4.0 / 3.0);
-        crop = *next;
+        crop = *dragStep(mode, crop, kWork, dx, 0, 4.0 / 3.0);
         dx = -dx;
         renderer.render(framing, snapshot, outline, kWork, crop, 255);
         surface.draw(QPoint(kWork.Left, kWork.Top), renderer.screenPicture());
         benchmark::DoNotOptimize(surface.image().constBits());
     }
 }
+
+// One accepted move of the starting frame.
+void BM_DragStep(benchmark::State& state) { runDragSteps(state, DragMove); }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A corner step changes the frame's size, so the outline's line runs are made again.
-void BM_CornerDragStep(benchmark::State& state) {
-    const QImage snapshot = drawDemoFrame(0.5).convertToFormat(QImage::Format_BGR888);
-    const QImage outline = reduceHeadOutline(drawHeadOutline()).picture;
-    FormSurface surface;
-    surface.resize(QSize(1024, 768), Qt::gray);
-    FramingRenderer renderer;
-    QImage framing;
-    Rect crop = startingCropRect(kWork);
-    renderer.render(framing, snapshot, outline, kWork, crop, 255);
-    int dx = 1;
-    for (auto _ : state) {
-        crop = *dragStep(DragBottomRight, crop, kWork, dx, 0, 4.0 / 3.0);
-        dx = -dx;
-        renderer.render(framing, snapshot, outline, kWork, crop, 255);
-        surface.draw(QPoint(kWork.Left, kWork.Top), renderer.screenPicture());
-        benchmark::DoNotOptimize(surface.image().constBits());
-    }
-}
+void BM_CornerDragStep(benchmark::State& state) { runDragSteps(state, DragBottomRight); }
 BENCHMARK(BM_CornerDragStep)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
