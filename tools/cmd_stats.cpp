@@ -1,6 +1,7 @@
 // velmora-tool stats: the print counts of an out.dat, for the owner, without the kiosk.
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 
 #include "printing/report.h"
 #include "printing/stats.h"
+#include "tools/chart.h"
 #include "tools/command.h"
 
 namespace {
@@ -63,15 +65,83 @@ void printTable(const QByteArray& image) {
                 stats::Total(image, 2), stats::Total(image, 3));
 }
 
+const char* const kUsage =
+    "usage: velmora-tool stats [--csv] out.dat\n"
+    "       velmora-tool stats --chart OUT.png|OUT.svg out.dat [--year Y] [--month M]\n";
+
+struct StatsOptions {
+    bool csv = false;
+    QString chart;
+    int year = 0, month = 0;
+    QString file;
+};
+
+std::optional<StatsOptions> parseStats(const QStringList& args) {
+    StatsOptions o;
+    QStringList files;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto number = [&](int lowest, int highest, int& into) {
+            bool ok = false;
+            into = i + 1 < args.size() ? args[++i].toInt(&ok) : 0;
+            return ok && into >= lowest && into <= highest;
+        };
+        if (a == QLatin1String("--csv")) {
+            o.csv = true;
+        } else if (a == QLatin1String("--chart") && i + 1 < args.size()) {
+            o.chart = args[++i];
+        } else if (a == QLatin1String("--year")) {
+            if (!number(1, 65535, o.year)) return std::nullopt;
+        } else if (a == QLatin1String("--month")) {
+            if (!number(1, 12, o.month)) return std::nullopt;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return std::nullopt;
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() != 1) return std::nullopt;
+    if (o.chart.isEmpty() && (o.year != 0 || o.month != 0)) return std::nullopt;
+    if (!o.chart.isEmpty() && o.csv) return std::nullopt;
+    o.file = files[0];
+    return o;
+}
+
+int writeStatsChart(const StatsOptions& o, const QByteArray& image) {
+    const int year = o.year != 0 ? o.year : latestYear(image);
+    if (year == 0) {
+        std::fprintf(stderr, "velmora-tool: %s counts no prints yet\n", qPrintable(o.file));
+        return 1;
+    }
+    const std::optional<ChartData> data = chartData(image, year, o.month);
+    if (!data) {
+        QStringList years;
+        for (const report::Row& row : report::yearRows(image)) years << QString::number(row.number);
+        std::fprintf(stderr, "velmora-tool: %s counts no prints in %d (years counted: %s)\n",
+                     qPrintable(o.file), year, qPrintable(years.join(QStringLiteral(", "))));
+        return 1;
+    }
+    QString error;
+    if (!writeChart(o.chart, *data, &error)) {
+        std::fprintf(stderr, "velmora-tool: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s: %s %d, A6 %llu, A5 %llu, A4 %llu\n", qPrintable(o.chart),
+                o.month == 0 ? "months of" : "days of", year,
+                static_cast<unsigned long long>(data->totals[0]),
+                static_cast<unsigned long long>(data->totals[1]),
+                static_cast<unsigned long long>(data->totals[2]));
+    return 0;
+}
+
 int runStats(const QStringList& args) {
-    QStringList files = args;
-    const bool csv = files.removeAll(QStringLiteral("--csv")) > 0;
-    if (files.size() != 1) {
-        std::fprintf(stderr, "usage: velmora-tool stats [--csv] out.dat\n");
+    const std::optional<StatsOptions> options = parseStats(args);
+    if (!options) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    const QByteArray path = files[0].toLocal8Bit();
-    const stats::LoadResult loaded = stats::readStatsFile(files[0]);
+    const QByteArray path = options->file.toLocal8Bit();
+    const stats::LoadResult loaded = stats::readStatsFile(options->file);
     switch (loaded.status) {
         case stats::LoadResult::Loaded:
             break;
@@ -91,7 +161,8 @@ int runStats(const QStringList& args) {
     if (oldest >= stats::RecordCount)
         std::fprintf(stderr, "velmora-tool: %s: damaged ring start %d, read as %d\n",
                      path.constData(), oldest, stats::ringStart(loaded.image));
-    if (csv)
+    if (!options->chart.isEmpty()) return writeStatsChart(*options, loaded.image);
+    if (options->csv)
         printCsv(loaded.image);
     else
         printTable(loaded.image);
@@ -99,6 +170,9 @@ int runStats(const QStringList& args) {
 }
 
 const ToolCommandRegistrar reg(
-    {"stats", "[--csv] FILE  print the counts of an out.dat per year, month and day", runStats});
+    {"stats",
+     "[--csv] FILE | --chart OUT.png|OUT.svg FILE [--year Y] [--month M]  the counts of an "
+     "out.dat per year, month and day, as a table or a bar chart",
+     runStats});
 
 }  // namespace
