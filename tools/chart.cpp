@@ -32,8 +32,9 @@ uint64_t barTotal(const ChartBar& bar) {
     return uint64_t(bar.counts[0]) + bar.counts[1] + bar.counts[2];
 }
 
+// The Song face by its own name, so an SVG names a family its readers can find.
 QFont chartFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("宋体"));
+    QFont font(QStringLiteral("AR PL UMing CN"));
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

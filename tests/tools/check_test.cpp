@@ -1,0 +1,313 @@
+// velmora-tool check on the demo folder and on copies of it with one thing broken each.
+#include <functional>
+#include <memory>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include "platform/gbk.h"
+#include "platform/jpeg.h"
+#include "prediction/container.h"
+#include "tests/support/testutil.h"
+#include "tests/tools/toolrun.h"
+
+namespace {
+
+// One demo folder for every test here: writing it takes a few seconds.
+class CheckTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        demo_ = std::make_unique<QTemporaryDir>();
+        const ToolRun written = runTool({QStringLiteral("demo-data"), demo_->path()});
+        ASSERT_EQ(written.exitCode, 0) << written.errors.toStdString();
+    }
+    static void TearDownTestSuite() { demo_.reset(); }
+
+    static QString demo() { return demo_->path(); }
+
+    static std::unique_ptr<QTemporaryDir> demo_;
+};
+std::unique_ptr<QTemporaryDir> CheckTest::demo_;
+
+QStringList problemLines(const ToolRun& run) {
+    QStringList problems;
+    for (const QString& line : run.lines)
+        if (!line.contains(QLatin1String(": note: ")) &&
+            !line.contains(QLatin1String(" checked, ")))
+            problems << line;
+    return problems;
+}
+
+// Every file's size and time, and the list of files: what a check must leave as it was.
+QStringList folderState(const QString& dir) {
+    QStringList state;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    state.sort();
+    return state;
+}
+
+QByteArray bitmap(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "BMP");
+    return bytes;
+}
+
+bool patch(const QString& path, int offset, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset)) return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QByteArray u16(uint16_t v) {
+    QByteArray out(2, '\0');
+    qToLittleEndian<quint16>(v, out.data());
+    return out;
+}
+
+bool appendTo(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+bool setConfig(const QString& dir, const QByteArray& from, const QByteArray& to) {
+    QByteArray text = readFile(dir + QStringLiteral("/config.dat"));
+    if (!text.contains(from)) return false;
+    text.replace(from, to);
+    return writeFile(dir + QStringLiteral("/config.dat"), text);
+}
+
+}  // namespace
+
+TEST_F(CheckTest, TheDemoFolderIsCleanAndNothingIsWritten) {
+    const QStringList before = folderState(demo());
+    const ToolRun run = runTool({QStringLiteral("check"), demo()});
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problemLines(run).isEmpty())
+        << problemLines(run).join(QLatin1Char('\n')).toStdString();
+    // The kiosk would make a missing out.dat; the check only says so.
+    EXPECT_TRUE(run.lines.contains(
+        QStringLiteral("out.dat: note: missing: the kiosk starts with a new, empty one")));
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_TRUE(
+        run.lines.last().endsWith(QLatin1String(": 21 templates checked, 0 problems, 1 note")))
+        << run.lines.last().toStdString();
+    EXPECT_EQ(folderState(demo()), before);
+}
+
+TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& dir)> damage;
+        const char* line;  // the start of the expected line
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"background missing", [](const QString& d) { return QFile::remove(d + "/main.bmp"); },
+         "main.bmp: missing (the screen shows no background)", 1},
+        {"background of another size",
+         [](const QString& d) { return writeFile(d + "/main.bmp", bitmap(800, 600)); },
+         "main.bmp: 800 x 600, the screen background is 1024 x 768", 1},
+        {"background cut off",
+         [](const QString& d) {
+             const QByteArray whole = readFile(d + "/main.bmp");
+             return writeFile(d + "/main.bmp", whole.left(whole.size() / 2));
+         },
+         "main.bmp: cut off: 1179675 bytes of the 2359350 its header names", 1},
+        {"button missing", [](const QString& d) { return QFile::remove(d + "/button/c-2.bmp"); },
+         "button/c-2.bmp: missing (the kiosk shows \"按钮图片出错！\" and ends)", 1},
+        {"button not a bitmap",
+         [](const QString& d) { return writeFile(d + "/button/a-1.bmp", "not a picture"); },
+         "button/a-1.bmp: not a readable bitmap (the kiosk shows \"按钮图片出错！\" and ends)", 1},
+        {"button of another size",
+         [](const QString& d) { return writeFile(d + "/button/j-3.bmp", bitmap(140, 47)); },
+         "button/j-3.bmp: 140 x 47, a button picture is 135 x 47", 1},
+        {"sound not a wave clip",
+         [](const QString& d) { return writeFile(d + "/click.wav", "ID3 something else"); },
+         "click.wav: not a wave-audio clip (no RIFF/WAVE header)", 1},
+        {"sound without data",
+         [](const QString& d) {
+             return writeFile(d + "/speak.wav", readFile(d + "/speak.wav").left(36));
+         },
+         "speak.wav: it has no sound data", 1},
+        {"sound missing", [](const QString& d) { return QFile::remove(d + "/button.wav"); },
+         "button.wav: missing (no sound when the mouse reaches a button)", 1},
+        {"paper out of range",
+         [](const QString& d) { return setConfig(d, "PaperType=1", "PaperType=7"); },
+         "config.dat: [Print] PaperType=7 is read as 7, not 1 (A6), 2 (A5) or 3 (A4): the kiosk "
+         "prints on A4",
+         1},
+        {"margin not a number",
+         [](const QString& d) { return setConfig(d, "PrintLeftMargin=10", "PrintLeftMargin=1O"); },
+         "config.dat: [Print] PrintLeftMargin=\"1O\" is not a whole number: the kiosk uses 10", 1},
+        {"margins leave no room",
+         [](const QString& d) {
+             bool ok = true;
+             for (const char* side : {"Left", "Top", "Right", "Bottom"})
+                 ok = ok && setConfig(d, QByteArray("Print") + side + "Margin=10",
+                                      QByteArray("Print") + side + "Margin=90");
+             return ok;
+         },
+         "config.dat: the print margins 90/90/90/90 mm leave no room on the paper", 1},
+        {"archive slot out of range",
+         [](const QString& d) { return setConfig(d, "PostPrintId=0", "PostPrintId=12"); },
+         "config.dat: [Print] PostPrintId=12 is read as 12, outside the archive slots 0..9", 1},
+        {"unknown key is a note",
+         [](const QString& d) { return setConfig(d, "PaperType=1", "PaperType=1\r\nPaperSize=2"); },
+         "config.dat: note: unknown key PaperSize in [Print] (the kiosk does not read it)", 0},
+        {"statistics of a wrong size",
+         [](const QString& d) { return writeFile(d + "/out.dat", QByteArray(100, '\0')); },
+         "out.dat: 100 bytes, a statistics file has 346613: the kiosk refuses to start", 1},
+        {"board container cut short",
+         [](const QString& d) {
+             return writeFile(d + "/board2/01.dat", readFile(d + "/board2/01.dat").left(200));
+         },
+         "board2/01.dat: damaged board container: the file is 200 bytes, shorter than the 250 "
+         "bytes of its fixed part (the kiosk shows \"模板文件出错！\")",
+         1},
+        {"baby picture that does not decode",
+         [](const QString& d) { return patch(d + "/data3/01.dat", 100, QByteArray(50, '\0')); },
+         "data3/01.dat: the baby picture does not decode: Not a JPEG file", 1},
+        {"baby picture cut off",
+         [](const QString& d) {
+             const QByteArray file = readFile(d + "/data2/01.dat");
+             return writeFile(d + "/data2/01.dat", file.left(file.size() / 2));
+         },
+         "data2/01.dat: the baby picture is damaged: Premature end of JPEG file", 1},
+        {"board picture cut off before its mask",
+         [](const QString& d) {
+             // The kiosk hands the decoder everything from the board picture on, so a board
+             // picture cut short runs into the mask.
+             const QByteArray file = readFile(d + "/board1/02.dat");
+             const ContainerResult<BoardParts> parts = splitBoardContainer(file);
+             if (!parts.ok()) return false;
+             const QByteArray cut = parts.value->boardJpeg.left(parts.value->boardJpeg.size() / 2);
+             return writeFile(d + "/board1/02.dat",
+                              packBoardContainer(parts.value->layout, cut, parts.value->maskJpeg));
+         },
+         "board1/02.dat: the board picture does not decode: Invalid JPEG file structure: two SOI "
+         "markers (the kiosk stops composing with this message)",
+         1},
+        {"place below the board",
+         [](const QString& d) {
+             // The baby place's top moves down to 1000 in the 1200 rows of the board.
+             return patch(d + "/board1/01.dat", 18, u16(1000));
+         },
+         "board1/01.dat: the baby place", 1},
+        {"place past the right edge",
+         [](const QString& d) { return patch(d + "/board2/02.dat", 0, u16(1500)); },
+         "board2/02.dat: the face1 place (1500, ", 1},
+        {"mask of another shape",
+         [](const QString& d) {
+             const QByteArray file = readFile(d + "/board3/01.dat");
+             const ContainerResult<BoardParts> parts = splitBoardContainer(file);
+             if (!parts.ok()) return false;
+             QImage mask(400, 400, QImage::Format_RGB32);
+             mask.fill(Qt::white);
+             return writeFile(d + "/board3/01.dat",
+                              packBoardContainer(parts.value->layout, parts.value->boardJpeg,
+                                                 encodeJpeg(mask, 90)));
+         },
+         "board3/01.dat: the mask is 400 x 400, the board 1600 x 1200: stretched to the board, "
+         "its soft edges miss the places",
+         1},
+        {"folder named like a template",
+         [](const QString& d) { return QDir().mkpath(d + "/board3/extra.dat"); },
+         "board3/extra.dat: a folder named like a template: when the kiosk picks it, it shows "
+         "\"模板文件出错！\"",
+         1},
+        {"empty library",
+         [](const QString& d) {
+             bool ok = true;
+             for (const QString& name : QDir(d + "/data4").entryList(QDir::Files))
+                 ok = ok && QFile::remove(d + "/data4/" + name);
+             return ok;
+         },
+         "data4/: empty library: composing from it shows \"程序出错！\"", 1},
+        {"word list line that is not GBK",
+         [](const QString& d) { return appendTo(d + "/word.dat", "\x81\x20\xfe\r\n"); },
+         "word.dat: line 13 is not GBK text", 1},
+        {"word list line too long",
+         [](const QString& d) {
+             return appendTo(d + "/word.dat",
+                             *encodeGbk(QStringLiteral("宝宝").repeated(20)) + "\r\n");
+         },
+         "word.dat: line 13 is too long: it runs", 1},
+        {"blank word list line is a note",
+         [](const QString& d) { return appendTo(d + "/word2.dat", "  \r\n"); },
+         "word2.dat: note: line 12 is empty (the kiosk skips it)", 0},
+        {"archive slot incomplete",
+         [](const QString& d) {
+             return writeFile(d + "/back/camera1_0.bmp", bitmap(90, 120)) &&
+                    writeFile(d + "/back/BmpBaby_0.bmp", bitmap(90, 120));
+         },
+         "back/ slot 0: incomplete, camera2_0.bmp missing: its reprint does nothing", 1},
+        {"archive slot without its inputs",
+         [](const QString& d) {
+             return writeFile(d + "/back/camera1_9.bmp", bitmap(90, 120)) &&
+                    writeFile(d + "/back/camera2_9.bmp", bitmap(90, 120)) &&
+                    writeFile(d + "/back/BmpBaby_9.bmp", bitmap(90, 120));
+         },
+         "back/ slot 9: has pictures but back/lis.dat (missing) has no section lis_9", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir copy;
+        const QString dir = copy.path() + QStringLiteral("/kiosk");
+        ASSERT_TRUE(copyTree(demo(), dir));
+        ASSERT_TRUE(c.damage(dir));
+        const ToolRun run = runTool({QStringLiteral("check"), dir});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const QStringList problems = problemLines(run);
+        const QString expected = QString::fromUtf8(c.line);
+        bool found = false;
+        for (const QString& line : run.lines) found = found || line.startsWith(expected);
+        EXPECT_TRUE(found) << "expected: " << c.line << "\ngot:\n"
+                           << run.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(problems.size(), c.exitCode == 0 ? 0 : 1)
+            << problems.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST_F(CheckTest, ABoardPlaceBelowTheBoardNamesTheKiosksError) {
+    QTemporaryDir copy;
+    const QString dir = copy.path() + QStringLiteral("/kiosk");
+    ASSERT_TRUE(copyTree(demo(), dir));
+    const BoardLayout layout = parseBoardLayout(readFile(dir + "/board1/01.dat").constData());
+    ASSERT_TRUE(patch(dir + "/board1/01.dat", 18, u16(1000)));
+    const ToolRun run = runTool({QStringLiteral("check"), dir});
+    const QString expected =
+        QStringLiteral(
+            "board1/01.dat: the baby place (%1, 1000, %2 x %3) reaches below the "
+            "1600 x 1200 board by %4 pixels: composing with this board stops with the "
+            "kiosk's error \"Scan line index out of range\"")
+            .arg(layout.BabyPlace.Left)
+            .arg(layout.BabyPlace.Width)
+            .arg(layout.BabyPlace.Height)
+            .arg(1000 + layout.BabyPlace.Height - 1200);
+    EXPECT_TRUE(run.lines.contains(expected)) << run.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(CheckTest, RefusesWhatIsNotAFolder) {
+    EXPECT_EQ(runTool({QStringLiteral("check")}).exitCode, 2);
+    EXPECT_EQ(runTool({QStringLiteral("check"), demo() + QStringLiteral("/main.bmp")}).exitCode, 2);
+}
