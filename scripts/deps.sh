@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-multimedia-dev libjpeg62-turbo-dev libxkbcommon-dev
+    qt6-base-dev qt6-multimedia-dev qt6-svg-dev libjpeg62-turbo-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     gstreamer1.0-plugins-good fonts-arphic-uming
     xvfb xauth xdotool poppler-utils

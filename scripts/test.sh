@@ -8,6 +8,11 @@ cmake --build build -j"$(nproc)"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
 
+# --- Debian package ---------------------------------------------------------------------
+# cpack -G DEB from this build, checked and unpacked into a throwaway root (dpkg -x), where the
+# packaged velmora-tool checks the packaged starter folder. Nothing is installed here.
+(cd .. && bash packaging/check-package.sh build)
+
 # --- Robustness -------------------------------------------------------------------------
 # The unit tests again under AddressSanitizer and UBSan (build-asan), then every fuzz target
 # for 15 s (build-fuzz; needs clang-14 and libclang-rt-14-dev). VELMORA_ROBUSTNESS=0 skips both.
