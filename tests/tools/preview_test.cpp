@@ -150,6 +150,21 @@ TEST(Preview, WithoutPhotosDrawsSamplesAndTheFolderWords) {
               0);
     const QPoint centre((face1.Left + face1.Right) / 2, (face1.Top + face1.Bottom) / 2);
     EXPECT_NE(loadPng(given).pixel(centre), a.pixel(centre));
+    // Without --words, the words of the kiosk's first result: the only line of each list.
+    const QString worded = kiosk.path(QStringLiteral("worded.png"));
+    ASSERT_EQ(runTool({QStringLiteral("preview"), kiosk.board, QStringLiteral("--words"),
+                       QStringLiteral("甲乙丙丁"), QStringLiteral("天地\\t玄黄"),
+                       QStringLiteral("-o"), worded})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(loadPng(worded) == a);
+    const QString other = kiosk.path(QStringLiteral("other.png"));
+    ASSERT_EQ(runTool({QStringLiteral("preview"), kiosk.board, QStringLiteral("--words"),
+                       QStringLiteral("甲乙丙丁"), QStringLiteral("天地玄黄"), QStringLiteral("-o"),
+                       other})
+                  .exitCode,
+              0);
+    EXPECT_FALSE(loadPng(other) == a);
 }
 
 TEST(Preview, SizeFitsTheBoardIntoTheGivenBox) {
