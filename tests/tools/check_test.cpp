@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -268,6 +269,20 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
                     writeFile(d + "/back/BmpBaby_9.bmp", bitmap(90, 120));
          },
          "back/ slot 9: has pictures but back/lis.dat (missing) has no section lis_9", 1},
+        {"archive slot mixed from two prints",
+         [](const QString& d) {
+             const QString back = d + "/back/";
+             if (!writeFile(back + "camera1_2.bmp", bitmap(90, 120)) ||
+                 !writeFile(back + "camera2_2.bmp", bitmap(90, 120)) ||
+                 !writeFile(back + "BmpBaby_2.bmp", bitmap(90, 120)) ||
+                 !writeFile(back + "lis.dat", "[lis_2]\r\nTestTwoed=0\r\n"))
+                 return false;
+             QFile older(back + "camera2_2.bmp");
+             return older.open(QIODevice::ReadWrite) &&
+                    older.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                      QFileDevice::FileModificationTime);
+         },
+         "back/ slot 2: its pictures come from different prints", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
