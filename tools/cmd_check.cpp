@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <thread>
 #include <vector>
