@@ -240,9 +240,8 @@ void writeBoard(const QString& dir, const QString& folder, int number, const Boa
     // The kiosk's own reader must take what the demo writes.
     if (!readBoardContainer(container).ok())
         throw std::runtime_error("demo board does not read back");
-    writeDemoFile(
-        QStringLiteral("%1/%2/%3.dat").arg(dir, folder).arg(number, 2, 10, QLatin1Char('0')),
-        container);
+    writeDemoFile(QStringLiteral("%1/%2/%3.dat").arg(dir, folder).arg(number, 2, 10, QLatin1Char('0')),
+               container);
 }
 
 Slot slot(int l, int t, int w, int h, Shape shape) {
@@ -540,10 +539,10 @@ void writeBabies(const QString& dir) {
             if (!readBabyContainer(container).ok())
                 throw std::runtime_error("demo baby does not read back");
             writeDemoFile(QStringLiteral("%1/data%2/%3.dat")
-                              .arg(dir)
-                              .arg(k.folder)
-                              .arg(variant + 1, 2, 10, QLatin1Char('0')),
-                          container);
+                           .arg(dir)
+                           .arg(k.folder)
+                           .arg(variant + 1, 2, 10, QLatin1Char('0')),
+                       container);
         }
 }
 
