@@ -506,6 +506,20 @@ TEST_F(PrintQueue, DnpPrintsA6OnTheNamedPageSize) {
     const PdfFacts facts = readPdfFacts(scheduler->spooledDocument(job));
     EXPECT_NEAR(facts.pageSizeMm.width(), 297.6 * 25.4 / 72, 0.5);
     EXPECT_NEAR(facts.pageSizeMm.height(), 460.8 * 25.4 / 72, 0.5);
+
+    // The page's printable area starts 9.12 pt (38 dots) below its top and above its bottom;
+    // the landscape layout's origin is the printable corner that the turned page has top
+    // left: 38 dots in from the paper's bottom edge. The layout box (86, 83)-(1592, 1087)
+    // lands on the 1920-dot-high paper at x 83..1087, y 1920-(1592+38)..1920-(86+38).
+    if (!programAvailable(QStringLiteral("pdftoppm"))) return;
+    const QImage page = renderPdfPage(scheduler->spooledDocument(job), 300);
+    const QRect box = boundingBox(page, isPicture);
+    std::cout << "DNP 4x6, A6 landscape 600 x 400: spooled page " << box.left() << ","
+              << box.top() << " - " << box.right() + 1 << "," << box.bottom() + 1 << "\n";
+    EXPECT_NEAR(box.left(), 83, 1);
+    EXPECT_NEAR(box.top(), 290, 1);
+    EXPECT_NEAR(box.right() + 1, 1087, 1);
+    EXPECT_NEAR(box.bottom() + 1, 1796, 1);
 }
 
 // Prints that must not happen: the box's text, and the kiosk's folder byte for byte as before.
