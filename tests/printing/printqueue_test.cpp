@@ -353,8 +353,9 @@ TEST_F(PrintQueue, DefaultQueueReceivesTheSheet) {
     if (title.startsWith(QLatin1Char('(')) && title.endsWith(QLatin1Char(')')))
         title = title.mid(1, title.size() - 2);
     EXPECT_EQ(title, QStringLiteral("Velmora"));
-    // The user-defined paper of 105 x 158 mm (the sheet plus 10 mm); CUPS turns the landscape
-    // page onto it, so the sheet is reported upright, in whole points (297 x 447).
+    // The user-defined paper of 105 x 158 mm (the sheet plus 10 mm), which cups-pdf's queue
+    // takes as a custom size; the kiosk turns the landscape picture onto the upright page,
+    // written in whole points (298 x 448).
     EXPECT_NEAR(facts.pageSizeMm.width(), 105, 0.5);
     EXPECT_NEAR(facts.pageSizeMm.height(), 158, 0.5);
 }
