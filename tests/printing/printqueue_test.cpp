@@ -515,8 +515,8 @@ TEST_F(PrintQueue, DnpPrintsA6OnTheNamedPageSize) {
     if (!programAvailable(QStringLiteral("pdftoppm"))) return;
     const QImage page = renderPdfPage(scheduler->spooledDocument(job), 300);
     const QRect box = boundingBox(page, isPicture);
-    std::cout << "DNP 4x6, A6 landscape 600 x 400: spooled page " << box.left() << ","
-              << box.top() << " - " << box.right() + 1 << "," << box.bottom() + 1 << "\n";
+    std::cout << "DNP 4x6, A6 landscape 600 x 400: spooled page " << box.left() << "," << box.top()
+              << " - " << box.right() + 1 << "," << box.bottom() + 1 << "\n";
     EXPECT_NEAR(box.left(), 83, 1);
     EXPECT_NEAR(box.top(), 290, 1);
     EXPECT_NEAR(box.right() + 1, 1087, 1);
