@@ -23,6 +23,7 @@
 #include "prediction/boardlayout.h"
 
 class QWidget;
+class PrintJobWatch;
 
 // What the kiosk takes from the machine. The program entry fills it with the real services;
 // tests give stand-ins. Anything left empty is made by the form from its settings.
@@ -213,8 +214,11 @@ public:
     void ShowPrintReport();
     void ArchiveResult();
     void RecallArchive(int digit);
+    void WatchPrintJob(const QString& queue, int jobId);
+    void PrintJobFault(const QString& message);  // the box "打印机出错：" + the queue's message
 
     uint8_t PrintedPaper = 0;
+    PrintJobWatch* PrintWatch = nullptr;  // follows the last job sent to a queue
     QByteArray StatsImage;
 
     // --- Window events

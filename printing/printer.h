@@ -3,36 +3,60 @@
 #include <memory>
 
 #include <QString>
+#include <QTransform>
 
-class QPrinter;
+#include "printing/printlayout.h"
 
-// Where a print goes. Both targets are a QPrinter that the print job sets up (paper,
-// orientation) and paints one page on; they differ in where the page ends up:
-// - a CUPS queue: the system's default printer, or the queue config.dat names; the
-//   painter's origin is the corner of the printable area, as on the kiosk's original
-//   platform;
+class QByteArray;
+class QPdfWriter;
+
+// Where a print goes. The print job paints its one page into a PDF (QPdfWriter) that the
+// target sets up, then hands the finished document to the target:
+// - a CUPS queue: the system's default printer, or the queue config.dat names. The page is
+//   the queue's own page for the paper, at the queue's resolution; the layout's origin is the
+//   corner of the queue's printable area, as on the kiosk's original platform. The document is
+//   submitted through libcups and the service's answer checked.
 // - PDF files: each print becomes a new file in a folder, at a fixed resolution, with the
 //   corner of the sheet as the origin (there is no unprintable border to leave).
 class PrintTarget {
   public:
     virtual ~PrintTarget() = default;
-    virtual QPrinter& printer() = 0;
     // The queue's name, or the PDF file the next page is written to.
     virtual QString destination() const = 0;
+    // Device pixels per inch of the page; the layout is computed at it.
+    virtual int resolution() const = 0;
+    // Sets the writer's page for a page laid out landscape or portrait and returns the
+    // transform from the layout's pixels to the writer's.
+    virtual QTransform preparePage(QPdfWriter& writer, bool landscape) = 0;
+    // Hands the finished document over. Throws KioskError when it did not arrive (the queue
+    // refused it, the print service did not answer, the file could not be written).
+    virtual void deliver(const QByteArray& pdf) = 0;
+    // The print service's id of the delivered job; 0 for a target without jobs.
+    virtual int jobId() const { return 0; }
 };
 
-// The target config.dat in programDir chooses: section "Printer", key "Name": absent or
-// empty means the system's default printer, "PDF" means PDF files in programDir + "prints/"
-// rendered at key "Resolution" of the same section (300 when absent or not a positive
-// number), any other value the CUPS queue of that name.
-// Throws KioskError when that printer does not exist (no default printer, an unknown queue)
-// or the PDF folder cannot be made.
-std::unique_ptr<PrintTarget> openPrintTarget(const QString& programDir);
+// The target config.dat in programDir chooses for paper: section "Printer", key "Name":
+// absent or empty means the system's default printer, "PDF" means PDF files in programDir +
+// "prints/" rendered at key "Resolution" of the same section (300 when absent or not a
+// positive number), any other value the CUPS queue of that name. For a queue, keys "A6",
+// "A5", "A4" of the same section may name the queue's page size (a PageSize keyword) to
+// print that paper on.
+// Throws KioskError when that printer does not exist (no default printer, an unknown queue),
+// the print service does not answer within a few seconds, the queue has no page for the
+// paper, or the PDF folder cannot be made.
+std::unique_ptr<PrintTarget> openPrintTarget(const QString& programDir, const PaperSpec& paper);
 
-// A CUPS queue; an empty name means the default printer. Throws KioskError as above.
-std::unique_ptr<PrintTarget> makeQueueTarget(const QString& queueName);
+// A CUPS queue (an empty name: the default printer) printing paper, optionally on the
+// queue's page size pageSize. Throws KioskError as above.
+std::unique_ptr<PrintTarget> makeQueueTarget(const QString& queueName, const PaperSpec& paper,
+                                             const QString& pageSize);
 
 // A new PDF file in folder (created when missing), named by the local date and time with a
 // serial number so that no earlier print is overwritten:
 // "velmora-20261215-143012-001.pdf". Throws KioskError when the folder cannot be made.
-std::unique_ptr<PrintTarget> makePdfTarget(const QString& folder, int resolution);
+std::unique_ptr<PrintTarget> makePdfTarget(const QString& folder, int resolution,
+                                           const PaperSpec& paper);
+
+// Writes bytes to a new file at path and checks that every byte reached the disk. Throws
+// KioskError("Unable to write to PATH") and removes what was written when it could not.
+void writeNewFile(const QString& path, const QByteArray& bytes);

@@ -1,13 +1,15 @@
 // The paper dialog and the print job of the main form.
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 
 #include "app/mainform.h"
+#include "platform/errorbox.h"
 #include "platform/errors.h"
+#include "printing/jobwatch.h"
 #include "printing/printer.h"
 #include "printing/printlayout.h"
 #include "printing/printmargin.h"
@@ -17,18 +19,9 @@ namespace {
 
 const QString kJobTitle = QStringLiteral("Velmora");
 const QString kDisclaimer = QStringLiteral("本测试结果纯属娱乐");
+const QString kPrinterFault = QStringLiteral("打印机出错：");
 constexpr int kDisclaimerPoints = 9;
 constexpr int kMarginDialogOk = 1;
-
-// The sheet asked of the printer: a user-defined size of the short side by the long side
-// plus 10 mm, in tenths of a millimetre. ExactMatch keeps a size near a standard one (105 x
-// 158 is near A6) from snapping to it.
-QPageSize requestedPaper(const PaperSpec& paper) {
-    const QSizeF size(paper.paperWidth / 10.0, paper.paperLength / 10.0);
-    return QPageSize(size, QPageSize::Millimeter,
-                     QStringLiteral("Velmora %1 x %2 mm").arg(size.width()).arg(size.height()),
-                     QPageSize::ExactMatch);
-}
 
 // Draws the one page: the picture stretched smoothly into its rectangle, the disclaimer in
 // black without a background box, right-aligned under the picture.
@@ -79,31 +72,39 @@ void TFrmMain::PrintResult() {
     const PaperSpec paper = paperFor(PaperType);
     PrintedPaper = paper.printedPaper;
 
-    std::unique_ptr<PrintTarget> target = openPrintTarget(ProgramDir);
-    QPrinter& printer = target->printer();
-    // A printer that cannot take the size keeps its own paper and the job goes on.
-    printer.setPageSize(requestedPaper(paper));
-    const int dpi = printer.logicalDpiY();  // read after the paper and before the orientation
+    // The queue is asked first: an unknown queue or a paper it lacks stops the print here.
+    std::unique_ptr<PrintTarget> target = openPrintTarget(ProgramDir, paper);
+    const int dpi = target->resolution();
     const PrintMargins margins{PrintLeftMargin, PrintTopMargin, PrintRightMargin,
                                PrintBottomMargin};
     const PrintLayout layout = computePrintLayout(paper, margins, dpi, ResultBitmap.size());
-    printer.setPageOrientation(layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setDocName(kJobTitle);
 
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw KioskError(
-            QStringLiteral("Printing on %1 could not start.").arg(target->destination()));
-    try {
-        drawPage(painter, ResultBitmap, layout, dpi);
-    } catch (...) {
-        painter.end();  // the document is ended also when drawing fails
-        throw;
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&document);
+        writer.setTitle(kJobTitle);
+        writer.setResolution(dpi);
+        const QTransform origin = target->preparePage(writer, layout.landscape);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw KioskError(
+                QStringLiteral("Printing on %1 could not start.").arg(target->destination()));
+        painter.setTransform(origin);
+        try {
+            drawPage(painter, ResultBitmap, layout, dpi);
+        } catch (...) {
+            painter.end();  // the document is ended also when drawing fails
+            throw;
+        }
+        if (!painter.end())
+            throw KioskError(QStringLiteral("Printing on %1 failed.").arg(target->destination()));
     }
-    // Only the end hands the page over (the PDF file is written, the job is sent to CUPS).
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw KioskError(QStringLiteral("Printing on %1 failed.").arg(target->destination()));
+    // Only a document the queue accepted or the file holds is counted.
+    target->deliver(document.data());
 
+    // The spooler has the job now: it is counted, and followed in case the printer stops.
+    if (target->jobId() > 0) WatchPrintJob(target->destination(), target->jobId());
     RecordPrint();
 }
 
@@ -112,4 +113,16 @@ void TFrmMain::RecordPrint() {
     SaveStats();
     ArchiveResult();
     SaveSettings();
+}
+
+void TFrmMain::WatchPrintJob(const QString& queue, int jobId) {
+    if (!PrintWatch) {
+        PrintWatch = new PrintJobWatch(this);
+        connect(PrintWatch, &PrintJobWatch::fault, this, &TFrmMain::PrintJobFault);
+    }
+    PrintWatch->watch(queue, jobId);
+}
+
+void TFrmMain::PrintJobFault(const QString& message) {
+    showErrorBox(kPrinterFault + message);
 }

@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     gstreamer1.0-plugins-good fonts-arphic-uming
     xvfb xauth xdotool poppler-utils
-    cups printer-driver-cups-pdf
+    cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint
     clang-14 libclang-rt-14-dev
 )
 

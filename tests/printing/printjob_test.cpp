@@ -1,7 +1,11 @@
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -285,6 +289,55 @@ TEST_F(PrintJob, MarginDialogShowsThePaper) {
 
 // Failures before the page is made: the error reaches the error box, nothing is counted,
 // archived or saved, and no file is left behind.
+// A prints folder on a full disk: a tmpfs of its own, filled up, mounted over prints/.
+class FullFolder {
+  public:
+    explicit FullFolder(const QString& folder) : folder_(folder) {
+        QDir().mkpath(folder);
+        if (geteuid() != 0 ||
+            mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+            return;
+        mounted_ = true;
+        QFile filler(folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        full_ = filler.write("x", 1) != 1;
+    }
+    ~FullFolder() {
+        if (mounted_) umount(folder_.toLocal8Bit().constData());
+    }
+    bool full() const { return full_; }
+
+  private:
+    QString folder_;
+    bool mounted_ = false;
+    bool full_ = false;
+};
+
+TEST_F(PrintJob, AFullDiskCountsNothing) {
+    const QString folder = k.path(QStringLiteral("prints"));
+    FullFolder disk(folder);
+    if (!disk.full())
+        GTEST_SKIP() << "a full disk needs a tmpfs mounted by root (mount(2) was refused)";
+    const QByteArray stats = readFile(k.path(QStringLiteral("out.dat")));
+    QString text;
+    try {
+        printConfirmed();
+    } catch (const KioskError& e) {
+        text = e.text();
+    }
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to write to ") + folder +
+                                QStringLiteral("/velmora-")) &&
+                text.endsWith(QStringLiteral(".pdf")))
+        << text.toStdString();
+    EXPECT_TRUE(prints().isEmpty()) << "no empty or cut-off PDF is left behind";
+    EXPECT_EQ(counted(1), 0u);
+    EXPECT_EQ(readFile(k.path(QStringLiteral("out.dat"))), stats);
+    EXPECT_FALSE(QFileInfo::exists(k.path(QStringLiteral("back"))));
+}
+
 TEST_F(PrintJob, FailuresCountNothing) {
     const struct {
         const char* what;

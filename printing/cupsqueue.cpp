@@ -1,0 +1,337 @@
+#include "printing/cupsqueue.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include <QRegularExpression>
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include "platform/errors.h"
+
+// The page sizes, their printable areas and the queue's resolution are in the queue's PPD,
+// which libcups reads only through calls it marks as deprecated; the IPP replacement names
+// the sizes by PWG names, not by the PageSize keywords that owners see in `lpoptions -l`.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+constexpr double kSameSheetMm = 1.0;  // a queue's page this close to a sheet is that sheet
+constexpr double kWaitSliceSeconds = 0.2;
+
+// One connection to the print service. Every wait on it ends at the deadline: libcups asks
+// keepWaiting after each slice without an answer, and giving up makes the request fail.
+class Session {
+  public:
+    explicit Session(int timeoutMs)
+        : deadline_(Clock::now() + std::chrono::milliseconds(timeoutMs)) {}
+    ~Session() {
+        if (http_) httpClose(http_);
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool open() {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+        if (left > 0)
+            http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                 static_cast<int>(left), nullptr);
+        if (!http_) return false;
+        httpSetTimeout(http_, kWaitSliceSeconds, &Session::keepWaiting, this);
+        return true;
+    }
+    http_t* http() const { return http_; }
+    bool expired() const { return expired_; }
+
+  private:
+    static int keepWaiting(http_t*, void* self) {
+        auto* session = static_cast<Session*>(self);
+        if (Clock::now() < session->deadline_) return 1;
+        session->expired_ = true;
+        return 0;
+    }
+
+    Clock::time_point deadline_;
+    http_t* http_ = nullptr;
+    bool expired_ = false;
+};
+
+bool failed(ipp_status_t status) {
+    return status > IPP_STATUS_OK_CONFLICTING;
+}
+
+QString lastCupsError() {
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+KioskError notAnswering(const QString& queue) {
+    if (queue.isEmpty())
+        return KioskError(
+            QStringLiteral("The print service did not answer when asked for the default printer."));
+    return KioskError(
+        QStringLiteral("The print service did not answer for printer \"%1\".").arg(queue));
+}
+
+QString printerUri(const QString& queue) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.toUtf8().constData());
+    return QString::fromUtf8(uri);
+}
+
+// An IPP request about one queue, asking only for the named attributes.
+ipp_t* queueRequest(ipp_op_t operation, const QString& queue,
+                    std::initializer_list<const char*> wanted) {
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(queue).toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(wanted.size()), nullptr, wanted.begin());
+    return request;
+}
+
+QString textOf(ipp_t* response, const char* name) {
+    ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    QStringList values;
+    for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
+        if (const char* value = ippGetString(attribute, i, nullptr))
+            values << QString::fromUtf8(value);
+    return values.join(QStringLiteral(", "));
+}
+
+int integerOf(ipp_t* response, const char* name) {
+    ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
+    return attribute ? ippGetInteger(attribute, 0) : 0;
+}
+
+// "300dpi", "300x600dpi": the vertical value, which converts millimetres on both axes.
+int verticalDpi(const char* resolution) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)(?:x(\\d+))?dpi$"));
+    const QRegularExpressionMatch match =
+        pattern.match(QString::fromUtf8(resolution ? resolution : ""));
+    if (!match.hasMatch()) return 0;
+    return (match.capturedLength(2) ? match.captured(2) : match.captured(1)).toInt();
+}
+
+QueuePage pageOf(const ppd_size_t& size) {
+    QueuePage page;
+    page.option = QStringLiteral("PageSize");
+    page.pageSize = QString::fromUtf8(size.name);
+    page.size = QSizeF(size.width, size.length);
+    // A PPD measures from the bottom-left corner, y up.
+    page.printable =
+        QRectF(size.left, size.length - size.top, size.right - size.left, size.top - size.bottom);
+    return page;
+}
+
+// Reads the description of the queue (its PPD) into facts; false when it has none.
+bool readDescription(Session& session, const QString& queue, QueueFacts& facts) {
+    char path[1024] = "";
+    time_t modified = 0;
+    if (cupsGetPPD3(session.http(), queue.toUtf8().constData(), &modified, path, sizeof path) !=
+        HTTP_STATUS_OK)
+        return false;
+    ppd_file_t* ppd = ppdOpenFile(path);
+    unlink(path);
+    if (!ppd) return false;
+    ppdMarkDefaults(ppd);
+    facts.described = true;
+    const ppd_choice_t* resolution = ppdFindMarkedChoice(ppd, "Resolution");
+    int dpi = verticalDpi(resolution ? resolution->choice : nullptr);
+    if (dpi <= 0) {
+        const ppd_attr_t* fallback = ppdFindAttr(ppd, "DefaultResolution", nullptr);
+        dpi = verticalDpi(fallback ? fallback->value : nullptr);
+    }
+    if (dpi > 0) facts.dpi = dpi;
+    for (int i = 0; i < ppd->num_sizes; ++i)
+        if (std::strcmp(ppd->sizes[i].name, "Custom") != 0) facts.pages << pageOf(ppd->sizes[i]);
+    facts.customSizes = ppd->variable_sizes != 0;
+    // custom_margins: left, bottom, right, top.
+    facts.customMargins = QMarginsF(ppd->custom_margins[0], ppd->custom_margins[3],
+                                    ppd->custom_margins[2], ppd->custom_margins[1]);
+    ppdClose(ppd);
+    return true;
+}
+
+QString pageSizeNames(const QueueFacts& queue) {
+    QStringList names;
+    for (const QueuePage& page : queue.pages) names << page.pageSize;
+    return names.join(QStringLiteral(", "));
+}
+
+QString millimetres(double mm) {
+    return QString::number(mm, 'g', 6);
+}
+
+// Asks Cancel-Job for a job left behind by a failed submission, briefly.
+void cancelQuietly(const QString& queue, int jobId) {
+    Session session(1000);
+    if (session.open()) cupsCancelJob2(session.http(), queue.toUtf8().constData(), jobId, 0);
+}
+
+}  // namespace
+
+QueueFacts lookUpQueue(const QString& queueName) {
+    Session session(kCupsAnswerMs);
+    if (!session.open()) throw notAnswering(queueName);
+    QueueFacts facts;
+    facts.name = queueName;
+    if (facts.name.isEmpty()) {
+        const char* name = cupsGetDefault2(session.http());
+        if (!name) {
+            if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !session.expired())
+                throw KioskError(QStringLiteral("There is no default printer currently selected."));
+            throw notAnswering(QString());
+        }
+        facts.name = QString::fromUtf8(name);
+    }
+
+    ipp_t* response = cupsDoRequest(
+        session.http(), queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, facts.name, {"printer-name"}),
+        "/");
+    ippDelete(response);
+    const ipp_status_t status = cupsLastError();
+    if (session.expired()) throw notAnswering(facts.name);
+    if (status == IPP_STATUS_ERROR_NOT_FOUND)
+        throw KioskError(QStringLiteral("Printer \"%1\" is not installed.").arg(facts.name));
+    if (failed(status))
+        throw KioskError(QStringLiteral("Printer \"%1\" could not be asked: %2")
+                             .arg(facts.name, lastCupsError()));
+
+    if (!readDescription(session, facts.name, facts) && session.expired())
+        throw notAnswering(facts.name);
+    return facts;
+}
+
+QueuePage choosePage(const QueueFacts& queue, QSizeF sheetMm, const QString& pageSize,
+                     const QString& paperName) {
+    const QSizeF sheet = sheetMm * kPointsPerMm;
+    const QString custom = QStringLiteral("Custom.%1x%2mm")
+                               .arg(millimetres(sheetMm.width()), millimetres(sheetMm.height()));
+    if (!queue.described) {
+        QueuePage page;
+        page.option = QStringLiteral("media");
+        page.pageSize = pageSize.isEmpty() ? custom : pageSize;
+        page.size = sheet;
+        page.printable = QRectF(QPointF(0, 0), sheet);
+        return page;
+    }
+    if (!pageSize.isEmpty()) {
+        for (const QueuePage& page : queue.pages)
+            if (page.pageSize == pageSize) return page;
+        throw KioskError(
+            QStringLiteral("Printer \"%1\" has no page size \"%2\" (config.dat [Printer] "
+                           "%3=). Its page sizes: %4.")
+                .arg(queue.name, pageSize, paperName, pageSizeNames(queue)));
+    }
+    for (const QueuePage& page : queue.pages)
+        if (std::abs(page.size.width() / kPointsPerMm - sheetMm.width()) <= kSameSheetMm &&
+            std::abs(page.size.height() / kPointsPerMm - sheetMm.height()) <= kSameSheetMm)
+            return page;
+    if (queue.customSizes) {
+        QueuePage page;
+        page.option = QStringLiteral("PageSize");
+        page.pageSize = custom;
+        page.size = sheet;
+        page.printable = QRectF(QPointF(0, 0), sheet).marginsRemoved(queue.customMargins);
+        return page;
+    }
+    throw KioskError(
+        QStringLiteral("Printer \"%1\" has no %2 paper of %3 x %4 mm and takes no custom "
+                       "size; set %2= in config.dat [Printer] to one of its page sizes: "
+                       "%5.")
+            .arg(queue.name, paperName, millimetres(sheetMm.width()), millimetres(sheetMm.height()),
+                 pageSizeNames(queue)));
+}
+
+int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
+              const QByteArray& pdf) {
+    Session session(kCupsAnswerMs);
+    if (!session.open()) throw notAnswering(queue);
+    const QByteArray name = queue.toUtf8();
+    const QByteArray jobTitle = title.toUtf8();
+
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption(page.option.toUtf8().constData(), page.pageSize.toUtf8().constData(),
+                              0, &options);
+    // The page is the queue's own size already: nothing may scale it onto the printable area.
+    count = cupsAddOption("print-scaling", "none", count, &options);
+    const int job =
+        cupsCreateJob(session.http(), name.constData(), jobTitle.constData(), count, options);
+    cupsFreeOptions(count, options);
+
+    bool sent = job > 0;
+    if (sent)
+        sent = cupsStartDocument(session.http(), name.constData(), job, jobTitle.constData(),
+                                 CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE &&
+               cupsWriteRequestData(session.http(), pdf.constData(),
+                                    static_cast<size_t>(pdf.size())) == HTTP_STATUS_CONTINUE &&
+               !failed(cupsFinishDocument(session.http(), name.constData()));
+    if (sent) return job;
+
+    const QString reason = lastCupsError();
+    if (job > 0) cancelQuietly(queue, job);
+    if (session.expired()) throw notAnswering(queue);
+    throw KioskError(QStringLiteral("Printer \"%1\" refused the job: %2").arg(queue, reason));
+}
+
+JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
+    JobStatus status;
+    Session session(timeoutMs);
+    if (!session.open()) return status;
+
+    ipp_t* request =
+        queueRequest(IPP_OP_GET_JOB_ATTRIBUTES, queue, {"job-state", "job-printer-state-message"});
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ipp_t* job = cupsDoRequest(session.http(), request, "/");
+    if (!job || failed(cupsLastError())) {
+        ippDelete(job);
+        return status;
+    }
+    status.jobState = integerOf(job, "job-state");
+    const QString jobMessage = textOf(job, "job-printer-state-message");
+    ippDelete(job);
+
+    ipp_t* printer = cupsDoRequest(
+        session.http(),
+        queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue,
+                     {"printer-state", "printer-state-message", "printer-state-reasons"}),
+        "/");
+    if (!printer || failed(cupsLastError())) {
+        ippDelete(printer);
+        return status;
+    }
+    status.printerState = integerOf(printer, "printer-state");
+    status.message = textOf(printer, "printer-state-message");
+    if (status.message.isEmpty()) status.message = jobMessage;
+    if (status.message.isEmpty()) {
+        status.message = textOf(printer, "printer-state-reasons");
+        if (status.message == QLatin1String("none")) status.message.clear();
+    }
+    ippDelete(printer);
+    status.answered = true;
+    return status;
+}
+
+bool isJobFault(const JobStatus& status) {
+    if (!status.answered) return false;
+    if (status.jobState == IPP_JSTATE_STOPPED || status.jobState == IPP_JSTATE_ABORTED) return true;
+    const bool waiting = status.jobState == IPP_JSTATE_PENDING ||
+                         status.jobState == IPP_JSTATE_HELD ||
+                         status.jobState == IPP_JSTATE_PROCESSING;
+    return waiting && status.printerState == IPP_PSTATE_STOPPED;
+}
+
+bool isJobOver(const JobStatus& status) {
+    return status.answered && status.jobState >= IPP_JSTATE_CANCELED;
+}

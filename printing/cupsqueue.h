@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// The kiosk's conversation with the print service (CUPS, through libcups): finding a queue,
+// the page it prints on, handing it a PDF and asking how a job is doing. No widgets.
+//
+// Every call talks over a connection of its own whose every wait is bounded: a print service
+// that does not answer (a hung or stopped cupsd) makes a call give up after at most its
+// bound, never longer. The server is the one libcups is set up for (CUPS_SERVER,
+// client.conf, the local scheduler).
+
+// How long the print job waits for the print service, over all requests of one step.
+constexpr int kCupsAnswerMs = 5000;
+
+// A page of a queue, portrait, in PostScript points (1/72 in).
+struct QueuePage {
+    QString option;    // the job option that asks for it: "PageSize", or "media" without a PPD
+    QString pageSize;  // its value: a PageSize keyword of the queue's or "Custom.WxHmm"
+    QSizeF size;       // the page
+    QRectF printable;  // the printable area, from the page's top-left corner, y down
+};
+
+// What the kiosk needs to know of a queue before it lays a page out.
+struct QueueFacts {
+    QString name;
+    int dpi = 300;             // the queue's default resolution (vertical)
+    bool described = false;    // the queue has a description of its pages (a PPD)
+    QList<QueuePage> pages;    // every page size it lists, in its order
+    bool customSizes = false;  // it takes sizes of the job's own
+    QMarginsF customMargins;   // their unprintable margins, points (left, top, right, bottom)
+};
+
+// Looks the queue up: queueName, or the default destination when empty. Throws KioskError
+// naming the case: no default printer ("There is no default printer currently selected."),
+// an unknown queue ("Printer "NAME" is not installed."), no answer within kCupsAnswerMs.
+QueueFacts lookUpQueue(const QString& queueName);
+
+// The page to print a sheet of sheetMm (portrait, millimetres) on. With pageSize (a keyword
+// of the queue's own, from config.dat) that page, which must be one of the queue's; without,
+// the queue's page within 1 mm of the sheet, or else a page of the sheet's own size when the
+// queue takes custom sizes. paperName ("A6"...) names the setting in the messages. Throws
+// KioskError when the queue has no such page, listing the page sizes it has. A queue
+// without a description gets the sheet (or the named size) as asked, printable to its edges.
+QueuePage choosePage(const QueueFacts& queue, QSizeF sheetMm, const QString& pageSize,
+                     const QString& paperName);
+
+// Hands a one-page PDF to the queue as a job titled title, asking for page.pageSize, and
+// returns the job's id. Throws KioskError when the queue refuses it (the service's own reason
+// in the text) or the service does not answer within kCupsAnswerMs; a job created before
+// the failure is cancelled.
+int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
+              const QByteArray& pdf);
+
+// How a job and its queue are doing.
+struct JobStatus {
+    bool answered = false;  // false: the service did not answer (or the job is unknown)
+    int jobState = 0;       // IPP job-state: 3 pending ... 6 stopped, 7 canceled, 8 aborted,
+                            // 9 completed
+    int printerState = 0;   // IPP printer-state: 3 idle, 4 processing, 5 stopped
+    QString message;        // the queue's state message, or its state reasons when it has none
+};
+
+// Asks the service about job jobId of queue, waiting at most timeoutMs. Never throws.
+JobStatus queryJob(const QString& queue, int jobId, int timeoutMs);
+
+// True when status is a fault the attendant must hear of: the job stopped or was aborted, or
+// its queue stopped while the job still waits or prints.
+bool isJobFault(const JobStatus& status);
+
+// True when the job is over: canceled, aborted or completed.
+bool isJobOver(const JobStatus& status);
