@@ -30,6 +30,26 @@ int idleInterval() {
     const int ms = qEnvironmentVariableIntValue("VELMORA_TEST_IDLE_MS", &ok);
     return ok && ms > 0 ? ms : kIdleInterval;
 }
+
+// An error must not leave a slot through Qt's signal emission, so a timer's command shows
+// its error in the standard box here, as the event dispatch does for every other command.
+// While that box is open the timers' commands wait, so a repeating error asks once.
+bool timerErrorShown = false;
+
+template <typename Command>
+auto showingErrors(Command command) {
+    return [command] {
+        if (timerErrorShown) return;
+        try {
+            command();
+        } catch (const std::exception& error) {
+            const auto* kiosk = dynamic_cast<const KioskError*>(&error);
+            timerErrorShown = true;
+            showErrorBox(kiosk ? kiosk->text() : QString::fromLocal8Bit(error.what()));
+            timerErrorShown = false;
+        }
+    };
+}
 }  // namespace
 
 TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
@@ -41,8 +61,8 @@ TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
     Surface.changed = [this](const QRect& rect) { update(rect); };
     Timer2.setInterval(idleInterval());
     Timer3.setInterval(kReplayInterval);
-    connect(&Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
-    connect(&Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
+    connect(&Timer2, &QTimer::timeout, this, showingErrors([this] { Timer2Timer(); }));
+    connect(&Timer3, &QTimer::timeout, this, showingErrors([this] { Timer3Timer(); }));
     PnlVideo = new QWidget(this);
     PnlVideo->setObjectName(QStringLiteral("PnlVideo"));
     PnlVideo->hide();

@@ -4,8 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
 
@@ -231,18 +231,8 @@ QByteArray ProfileFile::toBytes() const {
 
 void ProfileFile::save() const {
     const QFileInfo info(path_);
-    const QString fullPath = info.absoluteFilePath();
-    const auto refuse = [&fullPath]() {
-        throw KioskError(QStringLiteral("Unable to write to %1").arg(fullPath));
-    };
-    // The rename below would replace a read-only file; the profile functions refuse it.
-    if (unreadable_ || (info.exists() && (!info.isFile() || !info.isWritable()))) refuse();
-    QSaveFile file(fullPath);
-    if (!file.open(QIODevice::WriteOnly)) refuse();
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        refuse();
-    }
-    if (!file.commit()) refuse();
+    // The rename would replace a read-only file; the profile functions refuse it.
+    if (unreadable_ || (info.exists() && (!info.isFile() || !info.isWritable())))
+        throw KioskError(QStringLiteral("Unable to write to %1").arg(info.absoluteFilePath()));
+    writeFileAtomically(path_, toBytes());
 }

@@ -51,10 +51,11 @@ class ProfileFile {
     void writeInteger(const QString& section, const QString& key, int64_t value);
     void writeRaw(const QString& section, const QString& key, const QByteArray& value);
 
-    // Replaces the file atomically (a temporary file beside it, flushed, then renamed over
-    // it), creating it when missing. Refuses a read-only existing file like the profile
-    // functions do. On any refusal throws KioskError("Unable to write to <full path>") and
-    // leaves the old file as it was.
+    // Replaces the file atomically and durably (writeFileAtomically: every write checked, the
+    // data flushed, renamed over the old file, the folder synced), creating it when missing.
+    // Refuses a read-only existing file like the profile functions do. On any refusal, a full
+    // disk included, throws KioskError("Unable to write to <full path>") and leaves the old
+    // file byte for byte as it was.
     void save() const;
 
     // The whole file as save() would write it.

@@ -1,14 +1,20 @@
 #include "printing/archive.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
 
@@ -154,17 +160,82 @@ QByteArray encodeBitmap(const QString& path, const QImage& picture) {
     return bytes;
 }
 
-void replaceFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw KioskError(QStringLiteral("Unable to write to %1").arg(fullPath(path)));
+const QString kStamp = QStringLiteral("Stamp");
+const QString kPictures = QStringLiteral("Pictures");
+
+// 64 bits of SHA-256 in hexadecimal: enough to tell the pictures of two prints apart.
+QByteArray fingerprint(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(8).toHex();
+}
+
+// The fingerprint of a file's bytes; empty when it cannot be read.
+QByteArray fileFingerprint(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return {};
+    return hash.result().left(8).toHex();
+}
+
+std::array<QString, 3> picturePaths(const QString& folder, int slot) {
+    return {face1Path(folder, slot), face2Path(folder, slot), babyPath(folder, slot)};
+}
+
+// The three fingerprints of the slot's section, or nullopt for a section without them.
+std::optional<std::array<QByteArray, 3>> fingerprints(const ProfileFile& list, int slot) {
+    const auto raw = list.readRaw(sectionName(slot), kPictures);
+    if (!raw) return std::nullopt;
+    const QList<QByteArray> parts = raw->split(',');
+    if (parts.size() != 3) return std::array<QByteArray, 3>{};  // matches no file
+    return std::array<QByteArray, 3>{parts[0], parts[1], parts[2]};
+}
+
+std::optional<int32_t> stampOf(const ProfileFile& list, int slot) {
+    if (!list.readRaw(sectionName(slot), kStamp)) return std::nullopt;
+    const int32_t stamp = list.readInteger(sectionName(slot), kStamp, -1);
+    if (stamp < 0) return std::nullopt;
+    return stamp;
+}
+
+// The file holding a slot's picture: the picture, or its staging file when only that matches
+// the section's fingerprint; nullopt when neither does.
+std::optional<QString> matchingFile(const QString& picture, const QByteArray& print) {
+    if (!print.isEmpty()) {
+        if (fileFingerprint(picture) == print) return picture;
+        if (fileFingerprint(stagingPath(picture)) == print) return stagingPath(picture);
+    }
+    return std::nullopt;
+}
+
+// What kills left behind, before a save writes staging files of its own: staging files that
+// a section already names are put in place (step 3 of a save cut short after step 2), and
+// those of saves that never reached step 2 are removed.
+void settleStaging(const QString& folder, const ProfileFile& list, int savedSlot) {
+    std::vector<int> slotNumbers{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    if (savedSlot < 0 || savedSlot > 9) slotNumbers.push_back(savedSlot);  // an edited PostPrintId
+    for (const int slot : slotNumbers) {
+        const auto paths = picturePaths(folder, slot);
+        for (size_t i = 0; i < 3; ++i) {
+            const QString staging = stagingPath(paths[i]);
+            if (!QFileInfo::exists(staging)) continue;
+            const auto prints = fingerprints(list, slot);
+            const auto file = prints ? matchingFile(paths[i], (*prints)[i]) : std::nullopt;
+            if (file && *file == staging)
+                renameDurably(staging, paths[i]);
+            else
+                QFile::remove(staging);
+        }
+    }
+}
+
+void removeStaging(const std::array<QString, 3>& paths) {
+    for (const QString& path : paths) QFile::remove(stagingPath(path));
 }
 
 }  // namespace
 
 void saveBitmap(const QString& path, const QImage& picture) {
-    replaceFile(path, encodeBitmap(path, picture));
+    writeFileAtomically(path, encodeBitmap(path, picture));
 }
 
 QImage loadBitmap(const QString& path) {
@@ -180,31 +251,93 @@ QImage loadBitmap(const QString& path) {
     return picture.convertToFormat(QImage::Format_BGR888);
 }
 
+QString stagingPath(const QString& picturePath) {
+    return picturePath + QStringLiteral(".new");
+}
+
+uint8_t nextSlot(const QString& folder, uint8_t postPrintId) {
+    const ProfileFile list = ProfileFile::load(listPath(folder));
+    int latest = -1;
+    int32_t latestStamp = -1;
+    for (int slot = 0; slot < 10; ++slot) {
+        const auto stamp = stampOf(list, slot);
+        if (stamp && *stamp > latestStamp) {
+            latest = slot;
+            latestStamp = *stamp;
+        }
+    }
+    return latest < 0 ? postPrintId : nextPostPrintId(uint8_t(latest));
+}
+
 bool slotExists(const QString& folder, int slot) {
-    return QFileInfo(folder).isDir() && QFileInfo::exists(face1Path(folder, slot)) &&
-           QFileInfo::exists(face2Path(folder, slot)) && QFileInfo::exists(babyPath(folder, slot));
+    if (!QFileInfo(folder).isDir()) return false;
+    std::optional<bool> stamped;  // lis.dat is read only when a picture is missing
+    for (const QString& path : picturePaths(folder, slot)) {
+        if (QFileInfo::exists(path)) continue;
+        if (!QFileInfo::exists(stagingPath(path))) return false;
+        if (!stamped) stamped = fingerprints(ProfileFile::load(listPath(folder)), slot).has_value();
+        if (!*stamped) return false;
+    }
+    return true;
 }
 
 void saveSlot(const QString& folder, int slot, const Slot& content) {
-    const QString paths[3] = {face1Path(folder, slot), face2Path(folder, slot),
-                              babyPath(folder, slot)};
+    const auto paths = picturePaths(folder, slot);
     const QByteArray bytes[3] = {encodeBitmap(paths[0], content.face1),
                                  encodeBitmap(paths[1], content.face2),
                                  encodeBitmap(paths[2], content.baby)};
-    // An unreadable lis.dat is found before the pictures change too.
     ProfileFile list = ProfileFile::load(listPath(folder));
-    writeEntry(list, slot, content.entry);
-    if (!QFileInfo(folder).isDir()) QDir().mkdir(folder);
-    for (int i = 0; i < 3; ++i) replaceFile(paths[i], bytes[i]);
-    list.save();
+    if (!QFileInfo(folder).isDir()) {
+        QDir().mkdir(folder);
+        syncFolder(QFileInfo(QDir::cleanPath(folder)).absolutePath());
+    }
+    // The staging files below would overwrite what a kill left for step 3. A lis.dat that
+    // cannot be read says nothing of them, and its save below refuses anyway.
+    if (QFile listFile(listPath(folder)); !listFile.exists() || listFile.open(QIODevice::ReadOnly))
+        settleStaging(folder, list, slot);
+
+    int32_t stamp = 0;
+    for (int other = 0; other < 10; ++other)
+        stamp = std::max(stamp, stampOf(list, other).value_or(0));
+    QByteArray prints;
+    try {
+        for (size_t i = 0; i < 3; ++i) {
+            writeFileDurably(stagingPath(paths[i]), bytes[i]);
+            prints += (i ? "," : "") + fingerprint(bytes[i]);
+        }
+        writeEntry(list, slot, content.entry);
+        list.writeInteger(sectionName(slot), kStamp, int64_t(stamp) + 1);
+        list.writeRaw(sectionName(slot), kPictures, prints);
+        list.save();
+    } catch (const KioskError&) {
+        removeStaging(paths);
+        throw;
+    }
+    for (size_t i = 0; i < 3; ++i) renameDurably(stagingPath(paths[i]), paths[i]);
 }
 
 Slot loadSlot(const QString& folder, int slot, const QDate& today) {
+    const ProfileFile list = ProfileFile::load(listPath(folder));
+    const auto prints = fingerprints(list, slot);
+    const auto paths = picturePaths(folder, slot);
+    QString files[3] = {paths[0], paths[1], paths[2]};
+    if (prints) {
+        for (size_t i = 0; i < 3; ++i) {
+            const auto file = matchingFile(paths[i], (*prints)[i]);
+            if (!file)
+                throw KioskError(
+                    QStringLiteral(
+                        "Archive slot %1 cannot be recalled: %2 belongs to another print")
+                        .arg(slot)
+                        .arg(fullPath(paths[i])));
+            files[i] = *file;
+        }
+    }
     Slot content;
-    content.face1 = loadBitmap(face1Path(folder, slot));
-    content.face2 = loadBitmap(face2Path(folder, slot));
-    content.baby = loadBitmap(babyPath(folder, slot));
-    content.entry = readEntry(ProfileFile::load(listPath(folder)), slot, today);
+    content.face1 = loadBitmap(files[0]);
+    content.face2 = loadBitmap(files[1]);
+    content.baby = loadBitmap(files[2]);
+    content.entry = readEntry(list, slot, today);
     return content;
 }
 

@@ -56,8 +56,8 @@ void writeEntry(ProfileFile& list, int slot, const Entry& entry);
 // birthdays are today moved back 20 and 19 years.
 Entry readEntry(const ProfileFile& list, int slot, const QDate& today);
 
-// A picture as a Windows bitmap file, through a temporary file beside it renamed over the old
-// one, so a slot's picture is never half written. Throws KioskError("Unable to write to
+// A picture as a Windows bitmap file, replaced atomically and durably (writeFileAtomically),
+// so the picture is never half written. Throws KioskError("Unable to write to
 // <full path>") when the picture is empty or the file cannot be written; the old file stays.
 void saveBitmap(const QString& path, const QImage& picture);
 // The bitmap file as a 24-bit picture (QImage::Format_BGR888). Throws KioskError naming the
@@ -70,15 +70,40 @@ struct Slot {
     Entry entry;
 };
 
-// True when the folder and the slot's three bitmaps exist (lis.dat may be missing).
+// A slot is written so that a kill or a power cut at any moment leaves it as it was or
+// complete, never holding parts of two prints:
+//   1. the three pictures go to staging files beside their names ("camera1_N.bmp.new"...),
+//      flushed to the disk;
+//   2. the section "lis_N" is written into lis.dat (atomically) with two keys after the
+//      fourteen of the entry: "Stamp", the print's number in the archive (one more than the
+//      highest stamp of any slot), and "Pictures", a fingerprint of each of the three picture
+//      files. This is the moment the slot changes;
+//   3. the staging files are renamed over the pictures.
+// A slot whose section has fingerprints is read from the files that match them: the picture
+// itself, or its staging file when a kill came between steps 2 and 3. A section without them
+// (written before stamps existed) is read as it always was.
+QString stagingPath(const QString& picturePath);  // picturePath + ".new"
+
+// The slot the next print is stored in. When any section of lis.dat has a stamp, the slot
+// after the one with the highest stamp: that is the print stored last, whatever config.dat
+// says (a kill between the archive and the settings leaves PostPrintId one behind). Without
+// stamps, postPrintId as given.
+uint8_t nextSlot(const QString& folder, uint8_t postPrintId);
+
+// True when the folder exists and each of the slot's three pictures does, or its staging
+// file does and the slot's section has fingerprints (lis.dat may be missing).
 bool slotExists(const QString& folder, int slot);
-// Stores a slot: creates the folder (one level) when missing, writes the three bitmaps and
-// the slot's section of lis.dat. All three pictures are encoded and lis.dat is read before
-// any file is touched, so an empty picture or an unreadable lis.dat leaves the slot's old
-// files as they were. Throws KioskError naming the file that failed.
+// Stores a slot in the order above: creates the folder (one level) when missing, first
+// settles what kills left (completes any slot left between steps 2 and 3, removes the staging
+// files of saves that never reached step 2), then writes it. All three pictures are encoded
+// before any file is touched. A failure before step 2 completes (a full disk, an unwritable
+// file) removes the staging files and leaves every file of the archive as it was. Throws
+// KioskError("Unable to write to <full path>") naming the file that failed.
 void saveSlot(const QString& folder, int slot, const Slot& content);
 // Reads a slot whose files exist: the three bitmaps, then the section with the defaults of
-// Entry for what is missing. Throws KioskError naming the file that is damaged or unreadable.
+// Entry for what is missing. Throws KioskError naming the file that is damaged or unreadable,
+// and "Archive slot N cannot be recalled: <full path> belongs to another print" when a
+// picture does not match the fingerprint its section holds (nothing is shown from it).
 Slot loadSlot(const QString& folder, int slot, const QDate& today);
 
 }  // namespace archive

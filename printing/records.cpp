@@ -2,6 +2,8 @@
 // the archive of the last ten results with the reprint recall.
 #include "app/mainform.h"
 
+#include <QFileInfo>
+
 #include "printing/archive.h"
 #include "printing/displaylist.h"
 #include "printing/stats.h"
@@ -64,12 +66,18 @@ void TFrmMain::ArchiveResult() {
     e.BoardId3 = BoardId3;
     e.Word1 = Word1;
     e.Word2 = Word2;
-    archive::saveSlot(archive::folderPath(ProgramDir), PostPrintId, slot);
+    const QString folder = archive::folderPath(ProgramDir);
+    // The archive knows the slot stored last even when config.dat missed its save.
+    PostPrintId = archive::nextSlot(folder, PostPrintId);
+    archive::saveSlot(folder, PostPrintId, slot);
     PostPrintId = archive::nextPostPrintId(PostPrintId);
 }
 
 void TFrmMain::RecallArchive(int digit) {
     const QString folder = archive::folderPath(ProgramDir);
+    if (!QFileInfo(folder).isDir()) return;
+    // Digit 1 is the print stored last, also when config.dat missed its save.
+    PostPrintId = archive::nextSlot(folder, PostPrintId);
     const int n = archive::slotForDigit(PostPrintId, digit);
     if (!archive::slotExists(folder, n)) return;
     NoteActivity();

@@ -3,8 +3,8 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 
 namespace stats {
@@ -192,11 +192,8 @@ void writeStatsFile(const QString& path, const QByteArray& image) {
                 .arg(full)
                 .arg(image.size())
                 .arg(FileSize));
-    QSaveFile file(path);
-    // Never write in place: a crash halfway would leave neither the old nor the new counts.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
-        throw KioskError(QStringLiteral("Unable to write to %1").arg(full));
+    // Never in place: a crash halfway would leave neither the old nor the new counts.
+    writeFileAtomically(path, image);
 }
 
 }  // namespace stats

@@ -89,11 +89,11 @@ struct LoadResult {
 // Never writes. A file is read only after its size proved right, so a huge file costs nothing.
 LoadResult readStatsFile(const QString& path);
 
-// Replaces the file atomically: the image goes to a temporary file beside it, is flushed to
-// disk and renamed over the old file, so out.dat always holds either the old or the new
-// counts. Refuses (throws KioskError naming the full path, the file untouched) when the
-// folder or file cannot be written, and also an image of the wrong size, which would make
-// the kiosk refuse to start next time.
+// Replaces the file atomically and durably (writeFileAtomically), so out.dat always holds
+// either the old or the new counts, also after a full disk, a kill or a power cut. Refuses
+// (throws KioskError naming the full path, the file byte for byte as it was) when the folder
+// or file cannot be written or the disk is full, and also an image of the wrong size, which
+// would make the kiosk refuse to start next time.
 void writeStatsFile(const QString& path, const QByteArray& image);
 
 }  // namespace stats

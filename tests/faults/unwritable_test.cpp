@@ -62,17 +62,16 @@ std::ostream& operator<<(std::ostream& os, const LockCase& c) {
 }
 
 const LockCase kCases[] = {
-    // The steps after a print: out.dat, the archive slot (3 bitmaps, then lis.dat), config.dat.
+    // The steps after a print: out.dat, the archive slot (3 staging bitmaps, then lis.dat, then
+    // the bitmaps renamed into place), config.dat. A slot that fails before lis.dat keeps all
+    // its old files.
     {"config.dat",
      "config.dat",
      "config.dat",
      {"out.dat", "back/camera1_1.bmp", "back/camera2_1.bmp", "back/BmpBaby_1.bmp", "back/lis.dat"}},
     {"out.dat", "out.dat", "out.dat", {}},
-    {"lis.dat",
-     "back/lis.dat",
-     "back/lis.dat",
-     {"out.dat", "back/camera1_1.bmp", "back/camera2_1.bmp", "back/BmpBaby_1.bmp"}},
-    {"the archive folder", "back", "back/camera1_1.bmp", {"out.dat"}},
+    {"lis.dat", "back/lis.dat", "back/lis.dat", {"out.dat"}},
+    {"the archive folder", "back", "back/camera1_1.bmp.new", {"out.dat"}},
     {"the program folder", ".", "out.dat", {}},
 };
 

@@ -15,8 +15,9 @@
 #include "app/mainform.h"
 #include "platform/errors.h"
 #include "platform/sound.h"
-#include "tests/support/testutil.h"
 #include "support/quietkiosk.h"
+#include "tests/support/smalldisk.h"
+#include "tests/support/testutil.h"
 
 namespace {
 
@@ -247,6 +248,73 @@ TEST(ProfileFileSave, ReplacesTheFileWithoutLeavingTemporaries) {
     EXPECT_EQ(readFile(path), QByteArray("[Print]\r\nPaperType=1\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("config.dat")});
+}
+
+// The names in a folder, the small disk's filler left out.
+QStringList filesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.removeAll(SmallDisk::fillerName());
+    return names;
+}
+
+// A full disk refuses the save at the write itself: the old file stays byte for byte, no
+// temporary file is left, and once there is room the same profile saves.
+TEST(ProfileFileSave, FullDiskKeepsTheOldFile) {
+    const QByteArray old = "; the owner's note\r\n[Print]\r\nPaperType=3\r\nPostPrintId=7\r\n";
+    const struct {
+        const char* what;
+        qint64 freePages;
+        int newBytes;  // the size the new file would have
+    } cases[] = {
+        {"no room at all", 0, 200},
+        {"room for part of the new file", 1, 3 * 4096 + 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDisk disk(64 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+        const QString path = disk.path() + QStringLiteral("/config.dat");
+        ASSERT_TRUE(writeFile(path, old));
+        ProfileFile ini = ProfileFile::load(path);
+        ini.writeInteger(QStringLiteral("Print"), QStringLiteral("PostPrintId"), 8);
+        ini.writeString(
+            QStringLiteral("Notes"), QStringLiteral("Long"),
+            QString(qMax(0, c.newBytes - int(ini.toBytes().size()) - 20), QLatin1Char('n')));
+        ASSERT_GE(ini.toBytes().size(), c.newBytes - 40);
+        ASSERT_TRUE(disk.fill(c.freePages));
+        try {
+            ini.save();
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const KioskError& error) {
+            EXPECT_EQ(error.text(), QStringLiteral("Unable to write to %1").arg(path));
+        }
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(filesIn(disk.path()), QStringList{QStringLiteral("config.dat")});
+        EXPECT_EQ(disk.freeBytes(), c.freePages * SmallDisk::PageSize) << "space given back";
+
+        disk.empty();
+        ini.save();
+        EXPECT_EQ(readFile(path), ini.toBytes());
+    }
+}
+
+// The new file keeps the old one's permission bits, and a link to the settings keeps
+// pointing at them: the file it names is what changes.
+TEST(ProfileFileSave, KeepsPermissionsAndFollowsALink) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("kiosk.ini"));
+    const QString link = dir.filePath(QStringLiteral("config.dat"));
+    ASSERT_TRUE(writeFile(real, "[Print]\r\nPaperType=3\r\n"));
+    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(real, permissions));
+    ASSERT_TRUE(QFile::link(real, link));
+    ProfileFile ini = ProfileFile::load(link);
+    ini.writeInteger(QStringLiteral("Print"), QStringLiteral("PaperType"), 2);
+    ini.save();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(real), QByteArray("[Print]\r\nPaperType=2\r\n"));
+    EXPECT_EQ(QFile::permissions(real) & 0x7077, permissions & 0x7077);
+    EXPECT_EQ(filesIn(dir.path()).size(), 2);
 }
 
 // --- The kiosk's settings --------------------------------------------------------------

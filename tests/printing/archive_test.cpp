@@ -1,5 +1,9 @@
+#include <map>
+
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -13,6 +17,7 @@
 #include "platform/profilefile.h"
 #include "prediction/container.h"
 #include "printing/archive.h"
+#include "support/smalldisk.h"
 #include "support/testutil.h"
 #include "tests/app/fakes.h"
 
@@ -22,6 +27,14 @@ void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace {
+
+// Every file of a folder by name, hidden ones included.
+std::map<QString, QByteArray> filesIn(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files[name] = readFile(folder + QLatin1Char('/') + name);
+    return files;
+}
 
 // A 24-bit picture whose every pixel tells its place and the picture apart.
 QImage pattern(int width, int height, int seed) {
@@ -400,17 +413,284 @@ TEST(ArchiveOnTheForm, DamagedPictureLeavesEveryFieldAsItWas) {
 TEST(ArchiveOnTheForm, UnwritablePictureKeepsTheOldSlot) {
     ArchiveKiosk k;
     k.form->PostPrintId = 4;
-    k.setRun(1);
-    k.form->ArchiveResult();
-    const QByteArray face1 = readFile(k.back(QStringLiteral("camera1_4.bmp")));
-    const QByteArray list = readFile(k.back(QStringLiteral("lis.dat")));
-    k.form->PostPrintId = 4;
-    k.setRun(2);
+    for (int print = 1; print <= 10; ++print) {  // slots 4..9, 0..3: the next is 4 again
+        k.setRun(print);
+        k.form->ArchiveResult();
+    }
+    ASSERT_EQ(k.form->PostPrintId, 4);
+    const std::map<QString, QByteArray> before = filesIn(k.back({}));
+    k.setRun(11);
     k.form->BabyBitmap = QImage();
     EXPECT_THROW(k.form->ArchiveResult(), KioskError);
     EXPECT_EQ(k.form->PostPrintId, 4);
-    EXPECT_EQ(readFile(k.back(QStringLiteral("camera1_4.bmp"))), face1);
-    EXPECT_EQ(readFile(k.back(QStringLiteral("lis.dat"))), list);
+    EXPECT_EQ(filesIn(k.back({})), before);
+}
+
+// A kill between the archive and the settings save leaves config.dat's PostPrintId on the
+// slot just written. The archive's stamps know better: digit 1 recalls that print, and the
+// next print goes to the slot after it instead of overwriting it.
+TEST(ArchiveOnTheForm, PostPrintIdBehindTheArchiveIsCaughtUp) {
+    ArchiveKiosk k;
+    k.form->PostPrintId = 4;
+    k.setRun(1);
+    k.form->ArchiveResult();
+    k.setRun(2);
+    k.form->ArchiveResult();  // slot 5
+    k.form->PostPrintId = 5;  // as config.dat kept it
+    k.setRun(3);
+    k.form->RecallArchive(1);
+    EXPECT_EQ(k.form->Word1, QStringLiteral("第2句"));
+    EXPECT_EQ(k.form->PostPrintId, 6);
+    k.form->PostPrintId = 5;
+    k.setRun(3);
+    k.form->ArchiveResult();
+    EXPECT_EQ(k.form->PostPrintId, 7);
+    const ProfileFile list = ProfileFile::load(k.back(QStringLiteral("lis.dat")));
+    EXPECT_EQ(list.readString(archive::sectionName(5), QStringLiteral("Word1"), {}),
+              QStringLiteral("第2句"));
+    EXPECT_EQ(list.readString(archive::sectionName(6), QStringLiteral("Word1"), {}),
+              QStringLiteral("第3句"));
+}
+
+// --- Slots that never mix two prints -------------------------------------------------------
+
+archive::Slot slotOf(int seed) {
+    archive::Slot slot;
+    slot.face1 = pattern(90, 120, seed);
+    slot.face2 = pattern(90, 120, seed + 50);
+    slot.baby = pattern(60, 80, seed + 100);
+    slot.entry.Birthday1 = QDate(1980, 1, 1);
+    slot.entry.Birthday2 = QDate(1981, 1, 1);
+    slot.entry.Word1 = QStringLiteral("print %1").arg(seed);
+    return slot;
+}
+
+// Which print a loaded slot shows; -1 when its parts come from different prints.
+int printOf(const archive::Slot& slot) {
+    for (int seed = 0; seed < 100; ++seed) {
+        const archive::Slot expected = slotOf(seed);
+        if (slot.face1 != expected.face1) continue;
+        const bool whole = slot.face2 == expected.face2 && slot.baby == expected.baby &&
+                           slot.entry.Word1 == expected.entry.Word1;
+        return whole ? seed : -1;
+    }
+    return -1;
+}
+
+QByteArray fingerprintOf(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).left(8).toHex();
+}
+
+// The section ends with the stamp (one more than any slot's) and the pictures' fingerprints.
+TEST(ArchiveStamps, WrittenAfterTheFourteenKeys) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("back/"));
+    archive::saveSlot(folder, 3, slotOf(1));
+    archive::saveSlot(folder, 4, slotOf(2));
+    archive::saveSlot(folder, 3, slotOf(3));
+    const QByteArray list = readFile(archive::listPath(folder));
+    const QByteArray prints = fingerprintOf(readFile(archive::face1Path(folder, 3))) + ',' +
+                              fingerprintOf(readFile(archive::face2Path(folder, 3))) + ',' +
+                              fingerprintOf(readFile(archive::babyPath(folder, 3)));
+    EXPECT_TRUE(list.contains("\r\nWord2=\r\nStamp=3\r\nPictures=" + prints + "\r\n\r\n[lis_4]"))
+        << list.toStdString();
+    EXPECT_TRUE(list.contains("Word2=\r\nStamp=2\r\nPictures=")) << list.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 7) << "no staging left";
+    EXPECT_EQ(printOf(archive::loadSlot(folder, 3, QDate(2005, 3, 12))), 3);
+}
+
+TEST(ArchiveStamps, NextSlotFollowsTheNewestStamp) {
+    const struct {
+        const char* list;  // lis.dat, or nullptr for none
+        int postPrintId, next;
+    } cases[] = {
+        {nullptr, 4, 4},
+        {"[lis_3]\r\nWord1=a\r\n[lis_4]\r\nWord1=b\r\n", 2, 2},  // written before stamps
+        {"[lis_3]\r\nStamp=5\r\n[lis_4]\r\nStamp=6\r\n", 4, 5},  // the settings save was lost
+        {"[lis_3]\r\nStamp=5\r\n[lis_4]\r\nStamp=6\r\n", 5, 5},
+        {"[lis_3]\r\nStamp=5\r\n[lis_4]\r\nStamp=6\r\n", 0, 5},  // config.dat lost
+        {"[lis_9]\r\nStamp=12\r\n[lis_0]\r\nStamp=3\r\n", 9, 0},
+        {"[lis_0]\r\nStamp=13\r\n[lis_9]\r\nStamp=12\r\n", 0, 1},
+        {"[lis_2]\r\nStamp=x\r\n[lis_5]\r\nWord1=c\r\n", 200, 200},  // no usable stamp
+        {"[lis_12]\r\nStamp=40\r\n[lis_1]\r\nStamp=2\r\n", 7, 2},    // only slots 0..9 count
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        if (c.list) {
+            ASSERT_TRUE(writeFile(archive::listPath(folder), c.list));
+        }
+        EXPECT_EQ(archive::nextSlot(folder, uint8_t(c.postPrintId)), c.next)
+            << (c.list ? c.list : "no lis.dat") << " PostPrintId " << c.postPrintId;
+    }
+}
+
+// A slot written before stamps existed (no "Stamp", no "Pictures") reads as it always did,
+// and a stamped slot beside it does not change that.
+TEST(ArchiveStamps, SlotsWithoutStampsReadAsBefore) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("back/"));
+    const archive::Slot old = slotOf(7);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    archive::saveBitmap(archive::face1Path(folder, 2), old.face1);
+    archive::saveBitmap(archive::face2Path(folder, 2), old.face2);
+    archive::saveBitmap(archive::babyPath(folder, 2), old.baby);
+    {
+        ProfileFile list = ProfileFile::load(archive::listPath(folder));
+        archive::writeEntry(list, 2, old.entry);
+        list.save();
+    }
+    EXPECT_EQ(archive::nextSlot(folder, 3), 3);
+    archive::saveSlot(folder, 3, slotOf(8));
+    EXPECT_TRUE(archive::slotExists(folder, 2));
+    EXPECT_EQ(printOf(archive::loadSlot(folder, 2, QDate(2005, 3, 12))), 7);
+    EXPECT_EQ(printOf(archive::loadSlot(folder, 3, QDate(2005, 3, 12))), 8);
+    EXPECT_EQ(archive::nextSlot(folder, 3), 4);
+}
+
+// The files of a save of print 2 into slot 5 over print 1, as a kill after each step of the
+// save leaves them. Built from the files of both finished saves, so every state on the disk
+// is exactly one a kill can leave.
+struct KillState {
+    const char* what;
+    int stagedPictures;  // staging files of print 2 on the disk (the last one maybe cut short)
+    bool cutShort;       // the last staging file half written
+    bool listCommitted;  // lis.dat holds print 2's section
+    int renamed;         // pictures of print 2 renamed into place
+    int shows;           // the print a recall shows
+};
+
+const KillState kKillStates[] = {
+    {"before the save", 0, false, false, 0, 1},
+    {"first staging file half written", 1, true, false, 0, 1},
+    {"two staging files", 2, false, false, 0, 1},
+    {"third staging file half written", 3, true, false, 0, 1},
+    {"all staging files, lis.dat not yet", 3, false, false, 0, 1},
+    {"lis.dat written, nothing renamed", 3, false, true, 0, 2},
+    {"face 1 renamed", 3, false, true, 1, 2},
+    {"faces renamed", 3, false, true, 2, 2},
+    {"everything renamed", 3, false, true, 3, 2},
+};
+
+TEST(ArchiveKilled, EveryStepLeavesTheSlotOldOrNew) {
+    constexpr int kSlot = 5;
+    const QDate today(2005, 3, 12);
+    QTemporaryDir oldDir, newDir;
+    const QString oldFolder = oldDir.filePath(QStringLiteral("back/"));
+    const QString newFolder = newDir.filePath(QStringLiteral("back/"));
+    // Slot 4 holds the newest print, so slot 5 is the one the next print takes.
+    for (const QString& folder : {oldFolder, newFolder}) {
+        archive::saveSlot(folder, kSlot, slotOf(1));
+        archive::saveSlot(folder, 4, slotOf(9));
+    }
+    archive::saveSlot(newFolder, kSlot, slotOf(2));
+
+    const QString pictures[3] = {archive::face1Path({}, kSlot), archive::face2Path({}, kSlot),
+                                 archive::babyPath({}, kSlot)};
+    for (const KillState& state : kKillStates) {
+        SCOPED_TRACE(state.what);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("back/"));
+        for (const QString& name : QDir(oldFolder).entryList(QDir::Files))
+            ASSERT_TRUE(writeFile(folder + name, readFile(oldFolder + name)));
+        for (int i = 0; i < state.stagedPictures; ++i) {
+            QByteArray bytes = readFile(newFolder + pictures[i]);
+            if (state.cutShort && i == state.stagedPictures - 1) bytes.chop(bytes.size() / 2);
+            ASSERT_TRUE(writeFile(archive::stagingPath(folder + pictures[i]), bytes));
+        }
+        if (state.listCommitted) {
+            ASSERT_TRUE(
+                writeFile(archive::listPath(folder), readFile(archive::listPath(newFolder))));
+        }
+        for (int i = 0; i < state.renamed; ++i) {
+            ASSERT_TRUE(QFile::remove(folder + pictures[i]));
+            ASSERT_TRUE(
+                QFile::rename(archive::stagingPath(folder + pictures[i]), folder + pictures[i]));
+        }
+
+        ASSERT_TRUE(archive::slotExists(folder, kSlot));
+        EXPECT_EQ(printOf(archive::loadSlot(folder, kSlot, today)), state.shows);
+        EXPECT_EQ(printOf(archive::loadSlot(folder, 4, today)), 9);
+        EXPECT_EQ(archive::nextSlot(folder, kSlot), state.shows == 2 ? kSlot + 1 : kSlot);
+
+        // The next save into the slot finds it as the kill left it and writes it whole.
+        archive::saveSlot(folder, kSlot, slotOf(3));
+        EXPECT_EQ(printOf(archive::loadSlot(folder, kSlot, today)), 3);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 7);
+    }
+}
+
+// A slot with a picture of another print (a kill during a save of an older build, or a file
+// copied in by hand) is refused by name; nothing of it is shown.
+TEST(ArchiveKilled, MixedSlotIsRefused) {
+    ArchiveKiosk k;
+    k.form->PostPrintId = 0;
+    k.setRun(1);
+    k.form->ArchiveResult();
+    k.setRun(2);
+    k.form->ArchiveResult();
+    const QString face2 = k.back(QStringLiteral("camera2_1.bmp"));
+    ASSERT_TRUE(writeFile(face2, readFile(k.back(QStringLiteral("camera2_0.bmp")))));
+    k.setRun(6);
+    k.form->ScreenState = ScreenFace;
+    const QImage screen = k.form->Surface.image();
+    try {
+        k.form->RecallArchive(1);
+        ADD_FAILURE() << "a mixed slot was shown";
+    } catch (const KioskError& e) {
+        EXPECT_EQ(e.text(),
+                  QStringLiteral("Archive slot 1 cannot be recalled: %1 belongs to another print")
+                      .arg(face2));
+    }
+    EXPECT_EQ(k.form->Face1Bitmap, pattern(90, 120, 6));
+    EXPECT_EQ(k.form->Word1, QStringLiteral("第6句"));
+    EXPECT_EQ(k.form->ScreenState, ScreenFace);
+    EXPECT_EQ(k.form->Surface.image(), screen);
+    k.form->RecallArchive(2);  // the slot before it is whole
+    EXPECT_EQ(k.form->Word1, QStringLiteral("第1句"));
+}
+
+// A full disk stops the save at whichever file it reaches; every file of the archive stays as
+// it was, no staging file is left, and the error names the file.
+TEST(ArchiveFullDisk, SlotStaysAsItWas) {
+    const QDate today(2005, 3, 12);
+    const qint64 facePages = SmallDisk::pages(54 + 90 * 120 * 3);
+    const qint64 babyPages = SmallDisk::pages(54 + 60 * 80 * 3);
+    const struct {
+        const char* what;
+        qint64 freePages;
+        const char* refused;
+    } cases[] = {
+        {"no room", 0, "camera1_2.bmp.new"},
+        {"room for one face and a half", facePages + facePages / 2, "camera2_2.bmp.new"},
+        {"room for the faces", 2 * facePages, "BmpBaby_2.bmp.new"},
+        {"room for the pictures only", 2 * facePages + babyPages, "lis.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallDisk disk(1024 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+        const QString folder = disk.path() + QStringLiteral("/back/");
+        archive::saveSlot(folder, 1, slotOf(1));
+        archive::saveSlot(folder, 2, slotOf(2));
+        const std::map<QString, QByteArray> before = filesIn(folder);
+        ASSERT_TRUE(disk.fill(c.freePages));
+        try {
+            archive::saveSlot(folder, 2, slotOf(3));
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const KioskError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + folder +
+                                    QString::fromLatin1(c.refused));
+        }
+        EXPECT_EQ(filesIn(folder), before);
+        EXPECT_EQ(disk.freeBytes(), c.freePages * SmallDisk::PageSize) << "space given back";
+        EXPECT_EQ(printOf(archive::loadSlot(folder, 2, today)), 2);
+        EXPECT_EQ(archive::nextSlot(folder, 3), 3);
+
+        disk.empty();
+        archive::saveSlot(folder, 2, slotOf(3));
+        EXPECT_EQ(printOf(archive::loadSlot(folder, 2, today)), 3);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/mainform.h"
 #include "platform/errors.h"
 #include "printing/stats.h"
+#include "support/smalldisk.h"
 #include "support/testutil.h"
 #include "tests/app/fakes.h"
 
@@ -296,6 +297,34 @@ TEST(StatsFile, RefusedSaveNamesThePathAndKeepsTheOldFile) {
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// A full disk, or one with room for part of the file, refuses the save at the write: the old
+// counts stay byte for byte and the space is given back.
+TEST(StatsFile, FullDiskKeepsTheOldCounts) {
+    for (const qint64 freePages : {qint64(0), SmallDisk::pages(FileSize) - 1}) {
+        SCOPED_TRACE(freePages);
+        SmallDisk disk(1024 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << disk.why().toStdString();
+        const QString path = disk.path() + QStringLiteral("/out.dat");
+        QByteArray image = newImage();
+        countPrint(image, 2, QDate(2005, 3, 12));
+        writeStatsFile(path, image);
+        const QByteArray old = image;
+        countPrint(image, 1, QDate(2005, 3, 13));
+        ASSERT_TRUE(disk.fill(freePages));
+        try {
+            writeStatsFile(path, image);
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const KioskError& e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + path);
+        }
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(disk.freeBytes(), freePages * SmallDisk::PageSize);
+        disk.empty();
+        writeStatsFile(path, image);
+        EXPECT_EQ(readFile(path), image);
+    }
 }
 
 // --- The main form -------------------------------------------------------------------------

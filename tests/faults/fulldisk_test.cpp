@@ -1,0 +1,158 @@
+// The kiosk folder on a disk that fills up (a small tmpfs of the test's own): the saves after a
+// print and at exit refuse by the file's name and leave every file byte for byte as it was;
+// the count of a page that was printed is kept and saved with the next print.
+#include <map>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "platform/profilefile.h"
+#include "printing/printmargin.h"
+#include "printing/stats.h"
+#include "tests/app/fakes.h"
+#include "tests/support/smalldisk.h"
+#include "tests/support/testutil.h"
+
+namespace {
+
+// Every file of the kiosk folder (the small disk's filler left out), by relative path.
+std::map<QString, QByteArray> filesUnder(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (relative != SmallDisk::fillerName()) files[relative] = readFile(path);
+    }
+    return files;
+}
+
+std::string lines(const QStringList& texts) {
+    return texts.join(QLatin1Char('\n')).toStdString();
+}
+
+// A kiosk folder on its own 8 MB disk; its PDF prints go to a folder on another disk, so only
+// the kiosk's own saves meet the full disk.
+struct FullDiskKiosk {
+    TestKiosk k;
+    QTemporaryDir prints;
+    std::unique_ptr<SmallDisk> disk;
+
+    bool mount() {
+        disk = std::make_unique<SmallDisk>(8 * 1024 * 1024, k.dir.path());
+        if (!disk->mounted()) return false;
+        writeFile(k.path(QStringLiteral("config.dat")),
+                  "; the attendant's note\r\n[Printer]\r\nName=PDF\r\nResolution=100\r\n");
+        QFile::link(prints.path(), k.path(QStringLiteral("prints")));
+        k.create();
+        k.show();
+        k.putResult(300, 200);
+        return true;
+    }
+    QString full(const char* relative) const {
+        return QDir::cleanPath(QDir(k.dir.path()).absoluteFilePath(QString::fromLatin1(relative)));
+    }
+    int pages() const { return int(QDir(prints.path()).entryList(QDir::Files).size()); }
+    uint32_t counted() const {
+        return stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1);
+    }
+
+    // F2 with the margin dialog confirmed; the error boxes it brought.
+    QStringList printWithF2() {
+        ErrorBoxRecorder errors;
+        bool answered = false;
+        whenModalOpens([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<TFrmPrintMargin*>(modal)) {
+                answered = true;
+                dialog->Button1->click();
+            }
+        });
+        QTest::keyClick(k.form.get(), Qt::Key_F2);
+        EXPECT_TRUE(answered) << "the margin dialog did not open";
+        return errors.texts;
+    }
+};
+
+TEST(FullDisk, PrintRecordsRefuseByNameAndKeepTheCount) {
+    const qint64 statsPages = SmallDisk::pages(stats::FileSize);
+    const qint64 facePages = SmallDisk::pages(54 + 90 * 120 * 3);
+    const struct {
+        const char* what;
+        qint64 freePages;
+        const char* refused;
+        bool countSaved;  // out.dat took the new count before the refusal
+    } cases[] = {
+        {"no room", 0, "out.dat", false},
+        {"room for part of out.dat", statsPages - 1, "out.dat", false},
+        // The baby picture of this print (400 x 400) does not fit beside the faces.
+        {"room for the counts and the faces", statsPages + 2 * facePages + 10,
+         "back/BmpBaby_1.bmp.new", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FullDiskKiosk f;
+        if (!f.mount()) GTEST_SKIP() << f.disk->why().toStdString();
+        ASSERT_EQ(lines(f.printWithF2()), "") << "the first print";
+        ASSERT_EQ(f.counted(), 1u);
+        ASSERT_EQ(f.k.form->PostPrintId, 1);
+        QImage baby(400, 400, QImage::Format_BGR888);
+        baby.fill(Qt::yellow);
+        f.k.form->BabyBitmap = baby;
+        const std::map<QString, QByteArray> before = filesUnder(f.k.dir.path());
+
+        ASSERT_TRUE(f.disk->fill(c.freePages));
+        EXPECT_EQ(lines(f.printWithF2()), "Unable to write to " + f.full(c.refused).toStdString());
+        EXPECT_EQ(f.pages(), 2) << "the page itself was printed";
+        std::map<QString, QByteArray> after = filesUnder(f.k.dir.path());
+        if (c.countSaved) {
+            EXPECT_EQ(stats::Total(after[QStringLiteral("out.dat")], 1), 2u);
+            after[QStringLiteral("out.dat")] = before.at(QStringLiteral("out.dat"));
+        }
+        EXPECT_TRUE(after == before) << "a file changed, appeared or was lost";
+        EXPECT_EQ(f.disk->freeBytes(), c.freePages * SmallDisk::PageSize) << "space given back";
+        EXPECT_EQ(f.k.form->PostPrintId, 1);
+
+        // With room again, the next print stores everything, the refused page's count too.
+        f.disk->empty();
+        ASSERT_EQ(lines(f.printWithF2()), "") << "after the disk has room";
+        EXPECT_EQ(f.counted(), 3u);
+        EXPECT_EQ(f.k.form->PostPrintId, 2);
+        const ProfileFile config = ProfileFile::load(f.k.path(QStringLiteral("config.dat")));
+        EXPECT_EQ(config.readInteger(QStringLiteral("Print"), QStringLiteral("PostPrintId"), 0), 2);
+        EXPECT_TRUE(
+            readFile(f.k.path(QStringLiteral("config.dat"))).startsWith("; the attendant's"));
+    }
+}
+
+// The exit command on a full disk: the settings save refuses by name, config.dat stays as it
+// was (not emptied), and the kiosk stays open until the save can be made.
+TEST(FullDisk, ExitKeepsTheSettingsAndTheKioskOpen) {
+    FullDiskKiosk f;
+    if (!f.mount()) GTEST_SKIP() << f.disk->why().toStdString();
+    ASSERT_EQ(lines(f.printWithF2()), "");
+    const QByteArray config = readFile(f.k.path(QStringLiteral("config.dat")));
+    PaperType = 3;
+    f.k.form->PrintLeftMargin = 4;
+    ASSERT_TRUE(f.disk->fill(0));
+    {
+        ErrorBoxRecorder errors;
+        EXPECT_FALSE(f.k.form->close());
+        EXPECT_EQ(lines(errors.texts), "Unable to write to " + f.full("config.dat").toStdString());
+    }
+    EXPECT_TRUE(f.k.form->isVisible());
+    EXPECT_TRUE(f.k.endRequests.empty());
+    EXPECT_EQ(readFile(f.k.path(QStringLiteral("config.dat"))), config);
+
+    f.disk->empty();
+    EXPECT_TRUE(f.k.form->close());
+    const ProfileFile saved = ProfileFile::load(f.k.path(QStringLiteral("config.dat")));
+    EXPECT_EQ(saved.readInteger(QStringLiteral("Print"), QStringLiteral("PaperType"), 0), 3);
+    EXPECT_EQ(saved.readInteger(QStringLiteral("Print"), QStringLiteral("PrintLeftMargin"), 0), 4);
+}
+
+}  // namespace
