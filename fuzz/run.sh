@@ -5,21 +5,16 @@
 # build-fuzz/fuzz-artifacts/.
 #
 #   fuzz/run.sh [SECONDS_PER_TARGET]     (default 20; environment: JOBS, default 2)
+#
+# JOBS targets run at a time, each on one core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-jobs="${JOBS:-2}"
+parallel="${JOBS:-2}"
 build=build-fuzz
 targets=(board_container baby_container profile stats word_list bmp jpeg)
 
-if ! command -v clang++-14 >/dev/null; then
-  echo "fuzz/run.sh needs clang-14 and libclang-rt-14-dev (libFuzzer)" >&2
-  exit 1
-fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" -j"$jobs" --target velmora_fuzzers velmora-tool
+JOBS="$parallel" bash scripts/sanitized-build.sh velmora_fuzzers velmora-tool
 
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$PWD/$build/fuzz-runtime"
@@ -44,22 +39,35 @@ seeds_from_demo() {
   esac
 }
 
-failed=()
 mkdir -p "$build/fuzz-artifacts"
-for target in "${targets[@]}"; do
-  corpus="$build/fuzz-corpus/$target"
+# fuzz_one TARGET: prepares its corpus and runs it; the log is the target's .log file.
+fuzz_one() {
+  local target="$1" corpus="$build/fuzz-corpus/$1" log="$build/fuzz-artifacts/$1.log"
   rm -rf "$corpus"
   mkdir -p "$corpus"
   cp fuzz/seeds/"$target"/* "$corpus"/
   for f in $(seeds_from_demo "$target"); do cp "$f" "$corpus/demo-$(basename "$(dirname "$f")")-$(basename "$f")"; done
-  echo "== fuzz_$target: ${seconds} s on $(ls "$corpus" | wc -l) seeds"
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
-       -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
-       "$corpus" >"$build/fuzz-artifacts/$target.log" 2>&1; then
-    failed+=("$target")
-    tail -n 40 "$build/fuzz-artifacts/$target.log"
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 \
+      -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
+      "$corpus" >"$log" 2>&1
+}
+
+declare -A pids=()
+for target in "${targets[@]}"; do
+  while (( $(jobs -rp | wc -l) >= parallel )); do wait -n || true; done
+  echo "== fuzz_$target: ${seconds} s"
+  fuzz_one "$target" &
+  pids[$target]=$!
+done
+
+failed=()
+for target in "${targets[@]}"; do
+  log="$build/fuzz-artifacts/$target.log"
+  if wait "${pids[$target]}"; then
+    echo "fuzz_$target: $(grep -E '^stat::number_of_executed_units' "$log" | tail -n 1)"
   else
-    grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$build/fuzz-artifacts/$target.log" | tail -n 2
+    failed+=("$target")
+    tail -n 40 "$log"
   fi
 done
 

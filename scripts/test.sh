@@ -3,7 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -DVELMORA_WERROR=ON >/dev/null
+# Release: the tests need no debug information, and leaving it out saves a fifth of the build.
+cmake -S . -B build -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
@@ -14,8 +15,9 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
 (cd .. && bash packaging/check-package.sh build)
 
 # --- Robustness -------------------------------------------------------------------------
-# The unit tests again under AddressSanitizer and UBSan (build-asan), then every fuzz target
-# for 15 s (build-fuzz; needs clang-14 and libclang-rt-14-dev). VELMORA_ROBUSTNESS=0 skips both.
+# The unit tests again under AddressSanitizer and UBSan, then every fuzz target for 15 s; both
+# in one clang build folder (build-fuzz; needs clang-14 and libclang-rt-14-dev).
+# VELMORA_ROBUSTNESS=0 skips both.
 if [ "${VELMORA_ROBUSTNESS:-1}" != 0 ]; then
   cd ..
   JOBS="$(nproc)" bash scripts/sanitize.sh

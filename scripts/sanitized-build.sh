@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds targets in build-fuzz: clang-14 with AddressSanitizer and UBSan on everything and
+# libFuzzer's coverage instrumentation on the libraries (fuzz/CMakeLists.txt). The sanitizer
+# run of the unit tests (scripts/sanitize.sh) and the fuzz targets (fuzz/run.sh) share this one
+# folder, so the libraries are compiled once for both.
+#
+#   scripts/sanitized-build.sh TARGET...     (environment: JOBS, default 2)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-fuzz
+
+if ! command -v clang++-14 >/dev/null; then
+  echo "the sanitizer build needs clang-14 and libclang-rt-14-dev (libFuzzer)" >&2
+  exit 1
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  # -O1 with line tables: sanitizer reports keep file and line, at a fraction of full
+  # debug information's compile time.
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
+fi
+cmake --build "$build" -j"${JOBS:-2}" --target "$@"
