@@ -576,9 +576,14 @@ TEST_F(Kiosk, PaperDialogShowsTheWholeCurrentPaper) {
         ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F6")));
         dialog = d.waitForDialog(kPaperCaption);
         ASSERT_FALSE(dialog.isEmpty()) << "no paper dialog";
-        const QImage picture = d.windowPicture(dialog, QStringLiteral("paper-%1").arg(paper));
-        ASSERT_FALSE(picture.isNull());
-        labels[paper - 1] = picture.copy(band);
+        // The label once painted (the caret blinking in the text box is left out).
+        const QRect onScreen = band.translated(d.windowGeometry(dialog).topLeft());
+        const QImage screen =
+            waitForSettled(QStringLiteral("paper-%1").arg(paper), onScreen, [&](const QImage& s) {
+                return count(s, onScreen, [](QRgb p) { return qBlue(p) > qRed(p) + 60; }) > 20;
+            });
+        ASSERT_FALSE(screen.isNull());
+        labels[paper - 1] = screen.copy(onScreen);
         // The blue text reaches as far as the whole text does.
         int right = -1;
         for (int y = 0; y < band.height(); ++y)
