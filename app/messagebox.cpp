@@ -1,9 +1,12 @@
 #include "app/messagebox.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 
 #include "app/mainform.h"
 #include "platform/keymap.h"
@@ -72,12 +75,30 @@ TFrmMessageBox::TFrmMessageBox(QWidget* parent)
 
 void TFrmMessageBox::keyPressEvent(QKeyEvent* event) {
     switch (virtualKeyFor(event->key(), event->modifiers())) {
-        case vk::Return: done(kOk); return;
+        case vk::Return:
+            // Enter presses the focused push button, as on the kiosk's platform: it opens on
+            // "确定", and Tab to "取消" then Enter cancels.
+            if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+                button->click();
+            else
+                done(kOk);
+            return;
         case vk::F(7): done(kCancel); return;
         // Esc presses the cancel button; Space presses the focused one (QPushButton's own).
         case vk::Escape: Button2->click(); return;
         default: QDialog::keyPressEvent(event);
     }
+}
+
+void TFrmMessageBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Qt centres a dialog by a guessed frame of 10 x 40 pixels; with no frame at all (no
+    // window manager) that puts it off centre, so it is centred by its own size.
+    if (event->spontaneous() || frameGeometry().size() != size()) return;
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect area = shown->geometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
 }
 
 bool TFrmMain::AskConfirmation(const QString& text, const QString& caption) {

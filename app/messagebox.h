@@ -5,9 +5,10 @@
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QShowEvent;
 
-// The kiosk's yes-or-no question, answered from the keypad's neighbourhood: Enter confirms,
-// F7 and Esc cancel.
+// The kiosk's yes-or-no question, answered from the keypad's neighbourhood: Enter presses the
+// focused button ("确定" when it opens), F7 and Esc cancel. Centred on the screen.
 class TFrmMessageBox : public QDialog {
     Q_OBJECT
 
@@ -21,6 +22,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 // The 32 x 32 question icon: a white question mark on a blue disc, in 16 colours.

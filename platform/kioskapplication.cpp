@@ -7,8 +7,9 @@
 #include "platform/fonts.h"
 
 KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Only the name: on X11 a display name would be appended to every window's title, and
+    // each window's title is its own caption. The error box carries "Velmora" itself.
     setApplicationName(QStringLiteral("Velmora"));
-    setApplicationDisplayName(QStringLiteral("Velmora"));
     installSongSubstitute();
 }
 

@@ -4,14 +4,16 @@
 
 #include <QString>
 
+class QIODevice;
+
 // The invitation clip's player: one wave file at a time.
 class SpeechPlayer {
-public:
+  public:
     virtual ~SpeechPlayer() = default;
     // True only while a clip is open and sounding.
     virtual bool isPlaying() const = 0;
     // Opens a wave clip, closing whatever was open; throws KioskError with the player's
-    // text when the clip or the device is refused.
+    // text when the clip or the device is refused (no audio output at all included).
     virtual void open(const QString& path) = 0;
     virtual void rewind() = 0;
     virtual void play() = 0;  // returns at once
@@ -20,11 +22,19 @@ public:
 
 // Fire-and-forget short sounds; a new one cuts short the one still sounding.
 class ClickSound {
-public:
+  public:
     virtual ~ClickSound() = default;
     virtual void play(const QString& path) = 0;
 };
 
-// The real players, over Qt Multimedia.
+// The real players, over Qt Multimedia. The speech player reports a refused clip once per
+// open: by the exception of open, or, for a fault the media system finds only while
+// playing, by one error box.
 std::unique_ptr<SpeechPlayer> makeMediaSpeechPlayer();
 std::unique_ptr<ClickSound> makeMediaClickSound();
+
+// What makes a wave clip unplayable, read from its chunks: empty when it is a RIFF "WAVE"
+// file whose "fmt " chunk describes PCM, float, A-law or mu-law samples (or the extensible
+// form) with at least one channel, a sample rate, a block size and a sample width, followed
+// by a "data" chunk. Reads from the device's current position; never past its end.
+QString waveClipProblem(QIODevice& clip);

@@ -41,7 +41,9 @@ QDateEdit* placeDatePicker(QWidget* parent, const char* name) {
     picker->setObjectName(QLatin1String(name));
     picker->setGeometry(87, 24, 103, 22);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The kiosk speaks Chinese whatever the machine's locale: the Chinese short date.
+    picker->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return picker;
 }
 
@@ -99,10 +101,11 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
 
     Button1 = place<QPushButton>(this, "Button1", QStringLiteral("确定"), 262, 226, 75, 25);
     Button2 = place<QPushButton>(this, "Button2", QStringLiteral("取消"), 348, 225, 75, 25);
-    // A focused push button takes Enter itself, as buttons do on the kiosk's platform;
-    // neither is the dialog's default button.
-    Button1->setAutoDefault(true);
-    Button2->setAutoDefault(true);
+    // Neither is the dialog's default button: with auto-default on, Qt would make "确定" the
+    // default (and draw its frame) as soon as the dialog shows. Enter on a focused push
+    // button presses it (eventFilter).
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
 
     RadioButton1->setChecked(true);
     RadioButton4->setChecked(true);
@@ -201,8 +204,12 @@ bool TFrmInputInfo::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const int code = virtualKeyFor(key->key(), key->modifiers());
-    if (code == vk::Return && qobject_cast<QPushButton*>(focused))
-        return false;  // the button's own
+    if (code == vk::Return) {
+        if (auto* button = qobject_cast<QPushButton*>(focused)) {
+            button->click();  // the focused push button's own
+            return true;
+        }
+    }
     return FormKeyDown(code);
 }
 

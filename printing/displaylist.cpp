@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "platform/keymap.h"
@@ -74,6 +75,15 @@ void StringGrid::currentRowChanged(int qtRow) {
     if (quiet_ || qtRow < 0 || qtRow + 1 == row_) return;
     row_ = qtRow + 1;
     if (onClick) onClick();
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    const int before = row_;
+    QTableWidget::mousePressEvent(event);  // a new row runs onClick through currentRowChanged
+    // Every click in a cell is a click, also one on the row already selected.
+    if (event->button() == Qt::LeftButton && row_ == before &&
+        indexAt(event->position().toPoint()).isValid() && onClick)
+        onClick();
 }
 
 void StringGrid::showRow() {

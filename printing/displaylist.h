@@ -14,9 +14,10 @@ class QPushButton;
 // A grid with a fixed header row 0 and whole-row selection, numbered as the report's
 // handlers count rows: row 0 is the header, rows 1..RowCount() - 1 hold data.
 //
-// Selecting another row from code (SetRow), with the arrow keys or with the mouse runs
-// onClick, as a click does; changing the row count does not, and keeps the selected row
-// inside the rows that remain.
+// Every left click in a cell runs onClick once, also a click on the row already selected.
+// Selecting another row from code (SetRow) or with the arrow keys runs it too, but only when
+// the row changes; changing the row count does not, and keeps the selected row inside the
+// rows that remain.
 class StringGrid : public QTableWidget {
     Q_OBJECT
 
@@ -32,6 +33,9 @@ class StringGrid : public QTableWidget {
     // Row 0 is the header. A cell outside the grid reads as empty.
     QString Cell(int column, int row) const;
     void SetCell(int column, int row, const QString& text);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     void currentRowChanged(int qtRow);

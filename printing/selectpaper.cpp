@@ -83,6 +83,7 @@ void TFrmSelectPaper::showEvent(QShowEvent* event) {
 
 void TFrmSelectPaper::FormShow() {
     Label2->setText(paperCaption(PaperType));
+    Label2->adjustSize();  // the label grows to its text from its designed corner
     Edit1->setText(QString::number(PaperType));
     Edit1->selectAll();  // a typed digit replaces it
 }

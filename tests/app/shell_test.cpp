@@ -206,6 +206,27 @@ TEST(ExitQuestion, AnswersAndTheirEffect) {
         {"取消 cancels", [](QWidget* d) { static_cast<TFrmMessageBox*>(d)->Button2->click(); }, false},
         {"the close box cancels", [](QWidget* d) { d->close(); }, false},
         {"确定 confirms", [](QWidget* d) { static_cast<TFrmMessageBox*>(d)->Button1->click(); }, true},
+        // Enter presses the focused button, as the keyboard delivers it.
+        {"Enter on the focused 确定 confirms", [](QWidget* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); }, true},
+        {"Tab to 取消 then Enter cancels",
+         [](QWidget* d) {
+             QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+         },
+         false},
+        {"Tab to 取消 then keypad Enter cancels",
+         [](QWidget* d) {
+             QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(d->focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+         },
+         false},
+        {"Tab twice back to 确定 then Enter confirms",
+         [](QWidget* d) {
+             QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+         },
+         true},
     };
     for (const Case& c : cases) {
         TestKiosk k;
@@ -225,6 +246,23 @@ TEST(ExitQuestion, AnswersAndTheirEffect) {
         EXPECT_EQ(k.form->ScreenState, ScreenFace) << c.name;
         EXPECT_EQ(QFile::exists(k.path(QStringLiteral("config.dat"))), c.closes) << c.name;
     }
+}
+
+// With no window frame (no window manager) the question stands in the middle of the screen.
+TEST(ExitQuestion, CentredOnTheScreen) {
+    TestKiosk k;
+    k.create();
+    k.show();
+    QRect place;
+    QString focused;
+    whenModalOpens([&](QWidget* d) {
+        place = d->geometry();
+        if (d->focusWidget()) focused = d->focusWidget()->objectName();
+        QTest::keyClick(d, Qt::Key_F7);
+    });
+    press(*k.form, vk::Multiply);
+    EXPECT_EQ(place, QRect(405, 340, 214, 88));
+    EXPECT_EQ(focused, QStringLiteral("Button1"));
 }
 
 TEST(ExitQuestion, RefusedSaveKeepsTheKioskRunning) {
@@ -329,11 +367,21 @@ TEST(Buttons, PressThatOpenedADialogStaysDown) {
     f.FormMouseDown(Qt::LeftButton, 20, 520);
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(f.ButtonDown);  // the dialog took the release
+    // The full repaint after the dialog closed keeps the pressed picture.
+    QApplication::processEvents();
+    f.repaint();
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 3));
+    f.FormPaint();
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 3));
+    EXPECT_EQ(k.at(20, 70), buttonColour(1, 1));
     f.FormMouseDown(Qt::LeftButton, 20, 520);  // runs nothing
     QApplication::processEvents();
     EXPECT_EQ(questions, 1);
     f.FormMouseUp(Qt::LeftButton, 20, 520);
     EXPECT_FALSE(f.ButtonDown);
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
+    f.FormPaint();
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));  // released: the hot picture again
     EXPECT_TRUE(f.isVisible());
 }
 

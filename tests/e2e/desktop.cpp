@@ -70,10 +70,17 @@ constexpr int kPollMs = 100;
 
 Desktop::Desktop() : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        error_ = QStringLiteral("Xvfb or xdotool is not installed");
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
+        error_ = QStringLiteral("Xvfb, xdotool or xprop is not installed");
         return;
     }
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()) {
+        error_ = QStringLiteral("pulseaudio or pactl is not installed");
+        return;
+    }
+    if (!startSoundServer()) return;
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = QStringLiteral("pipe failed");
@@ -112,9 +119,10 @@ Desktop::~Desktop() {
         kiosk_->kill();
         kiosk_->waitForFinished(3000);
     }
-    if (xvfb_) {
-        xvfb_->terminate();
-        if (!xvfb_->waitForFinished(3000)) xvfb_->kill();
+    for (const std::unique_ptr<QProcess>* server : {&xvfb_, &pulse_}) {
+        if (!*server) continue;
+        (*server)->terminate();
+        if (!(*server)->waitForFinished(3000)) (*server)->kill();
     }
     // What a failure needs to be understood is kept; a pass leaves nothing unless asked to.
     if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("VELMORA_E2E_KEEP")) {
@@ -128,6 +136,70 @@ Desktop::~Desktop() {
         QFile log(prefix + QStringLiteral("kiosk.log"));
         if (log.open(QIODevice::WriteOnly)) log.write(kioskOutput().toUtf8());
     }
+}
+
+bool Desktop::startSoundServer() {
+    // Its own runtime folder and socket, so it meets no other sound server on the machine.
+    QFile::setPermissions(sound_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    soundSocket_ = sound_.filePath(QStringLiteral("native"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), sound_.path());
+    env.insert(QStringLiteral("HOME"), sound_.path());
+    pulse_ = std::make_unique<QProcess>();
+    pulse_->setProcessEnvironment(env);
+    pulse_->setProcessChannelMode(QProcess::MergedChannels);
+    pulse_->start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm"),
+                   QStringLiteral("--load=module-null-sink sink_name=kiosk"),
+                   QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
+                       soundSocket_});
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000 && pulse_->state() != QProcess::NotRunning &&
+           !QFileInfo::exists(soundSocket_))
+        QThread::msleep(kPollMs);
+    if (!QFileInfo::exists(soundSocket_)) {
+        pulse_->waitForFinished(100);
+        error_ = QStringLiteral("the sound server did not start: ") +
+                 QString::fromLocal8Bit(pulse_->readAll());
+        return false;
+    }
+    kioskEnv_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + soundSocket_);
+    return true;
+}
+
+void Desktop::withoutAudioOutput() {
+    kioskEnv_.insert(QStringLiteral("PULSE_SERVER"),
+                     QStringLiteral("unix:") + sound_.filePath(QStringLiteral("none")));
+}
+
+int Desktop::soundStreams() {
+    QProcess pactl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + soundSocket_);
+    pactl.setProcessEnvironment(env);
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) return -1;
+    return int(QString::fromLocal8Bit(pactl.readAllStandardOutput())
+                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   .size());
+}
+
+QString Desktop::windowTitle(const QString& windowId) {
+    QProcess xprop;
+    QProcessEnvironment env = kioskEnv_;
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // the text, not escapes
+    xprop.setProcessEnvironment(env);
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), windowId, QStringLiteral("_NET_WM_NAME")});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0) return QString();
+    // _NET_WM_NAME(UTF8_STRING) = "title"
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("= \"(.*)\"$"))
+            .match(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed());
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 QString Desktop::run(const QString& program, const QStringList& args, int timeoutMs, bool* ok) {
@@ -169,7 +241,17 @@ bool Desktop::launchKiosk() {
 }
 
 bool Desktop::startKiosk(int timeoutMs) {
-    if (!launchKiosk()) return false;
+    return launchKiosk() && waitForKioskWindow(timeoutMs);
+}
+
+QStringList Desktop::errorBoxes() {
+    QStringList boxes;
+    for (const QString& id : visibleWindows(QStringLiteral("^Velmora$")))
+        if (windowGeometry(id).width() < 600) boxes << id;
+    return boxes;
+}
+
+bool Desktop::waitForKioskWindow(int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs && kioskRunning()) {

@@ -11,7 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A private X server (Xvfb, 1024 x 768) with the real kiosk running in a demo folder,
+// A private X server (Xvfb, 1024 x 768) and a private sound server (PulseAudio with a null
+// sink, so the kiosk has a real audio output), with the real kiosk running in a demo folder,
 // driven with xdotool as an attendant would. Every wait is bounded.
 //
 // When a test fails, its last screenshot of each name and the kiosk's output are kept in
@@ -31,10 +32,20 @@ class Desktop {
     bool prepareDemoFolder();
     // An environment variable for the kiosks started after this call.
     void setKioskEnvironment(const QString& name, const QString& value);
+    // The kiosks started after this call find no audio output at all (their sound server
+    // does not exist).
+    void withoutAudioOutput();
+    // Streams playing on the private sound server now, from pactl; -1 when it cannot tell.
+    int soundStreams();
     // Starts the kiosk process only.
     bool launchKiosk();
     // Starts the kiosk and waits until its window has the keyboard focus.
     bool startKiosk(int timeoutMs = 15000);
+    // Waits until the launched kiosk's full-screen window shows, and gives it the focus.
+    bool waitForKioskWindow(int timeoutMs = 15000);
+    // The kiosk's error boxes on the screen now: visible windows titled "Velmora" smaller
+    // than the kiosk's screen.
+    QStringList errorBoxes();
     // Waits for the kiosk to end; returns its exit status, or -1 on timeout or crash.
     int waitForExit(int timeoutMs = 15000);
     bool kioskRunning() const;
@@ -50,13 +61,15 @@ class Desktop {
     // window manager the focus otherwise falls back to the root window).
     bool focusKiosk();
 
-    // The visible top-level window whose title starts with caption (Qt adds " — Velmora"),
-    // given the keyboard focus; empty when none appeared within the time.
+    // The visible top-level window whose title starts with caption, given the keyboard
+    // focus; empty when none appeared within the time.
     QString waitForDialog(const QString& caption, int timeoutMs = 10000);
     bool waitForWindowGone(const QString& windowId, int timeoutMs = 10000);
     // Visible top-level windows whose title matches the regular expression.
     QStringList visibleWindows(const QString& titlePattern);
     QRect windowGeometry(const QString& windowId);
+    // The title the window shows (_NET_WM_NAME, read with xprop); empty when unknown.
+    QString windowTitle(const QString& windowId);
     // A left click at a point of a window's client area; the pointer is then parked where it
     // touches neither the buttons nor the kiosk's picture areas.
     bool clickInWindow(const QString& windowId, QPoint point);
@@ -81,7 +94,12 @@ class Desktop {
     QTemporaryDir shots_;  // this test's screenshots, copied to the artifacts on failure
     QString display_;
     QString error_;
+    bool startSoundServer();
+
+    QTemporaryDir sound_;  // the sound server's runtime folder and socket
+    QString soundSocket_;
     std::unique_ptr<QProcess> xvfb_;
+    std::unique_ptr<QProcess> pulse_;
     std::unique_ptr<QProcess> kiosk_;
     QProcessEnvironment kioskEnv_;
     QString windowId_;

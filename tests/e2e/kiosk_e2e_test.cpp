@@ -8,8 +8,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -502,5 +504,242 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               "按钮图片出错！", false}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
+
+// ---- What the attendant sees of the dialogs ------------------------------------------------
+
+// Each window's title is its caption alone, as the window system shows it.
+TEST_F(Kiosk, EveryWindowIsTitledByItsCaptionAlone) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(d.windowTitle(d.kioskWindow()).toStdString(), "Velmora");
+    const struct {
+        QString caption;
+        std::function<void()> open;
+    } dialogs[] = {
+        {kExitCaption, [this] { pressKeycode(kKeypadMultiply); }},
+        {kInputCaption, [this] { pressKeycode(kKeypadAdd); }},
+        {kPaperCaption, [this] { press(QStringLiteral("F6")); }},
+        {kReportCaption, [this] { press(QStringLiteral("F8")); }},
+        {QStringLiteral("视频源"), [this] { press(QStringLiteral("Prior")); }},
+        {QStringLiteral("视频格式"), [this] { press(QStringLiteral("Next")); }},
+        // The margin dialog opens only on the result screen.
+        {kMarginCaption,
+         [this] {
+             ASSERT_FALSE(run(/*couple=*/false).isNull());
+             press(QStringLiteral("F2"));
+         }},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.caption.toStdString());
+        ASSERT_NO_FATAL_FAILURE(dialog.open());
+        const QString id = d.waitForDialog(dialog.caption);
+        ASSERT_FALSE(id.isEmpty()) << "no dialog";
+        EXPECT_EQ(d.windowTitle(id).toStdString(), dialog.caption.toStdString());
+        ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(d.waitForWindowGone(id));
+    }
+}
+
+// Without a window manager the exit question stands in the middle of the screen; Enter
+// presses the focused button, so Tab to "取消" and Enter keep the kiosk running.
+TEST_F(Kiosk, ExitQuestionCentredAndEnterPressesTheFocusedButton) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadMultiply));
+    const QString question = d.waitForDialog(kExitCaption);
+    ASSERT_FALSE(question.isEmpty()) << "no exit question";
+    EXPECT_EQ(d.windowGeometry(question), QRect(405, 340, 214, 88));
+    ASSERT_TRUE(d.key(QStringLiteral("Tab")));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(question));
+    EXPECT_EQ(d.waitForExit(2000), -1) << "the kiosk ended";
+    EXPECT_TRUE(d.kioskRunning());
+    EXPECT_FALSE(QFile::exists(d.file(QStringLiteral("config.dat.new"))));
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());  // Enter on "确定", focused when it opens
+}
+
+// The paper dialog shows the whole current paper, "当前纸张:A6", "A5" or "A4", in blue.
+TEST_F(Kiosk, PaperDialogShowsTheWholeCurrentPaper) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    QFont song(QStringLiteral("宋体"));
+    song.setPixelSize(14);
+    const int textWidth = QFontMetrics(song).horizontalAdvance(QStringLiteral("当前纸张:A4"));
+    ASSERT_GT(textWidth, 60);
+    const QRect band(24, 78, 160, 20);  // around the label, in the dialog's client area
+    QImage labels[3];
+    for (int paper = 1; paper <= 3; ++paper) {
+        SCOPED_TRACE(paper);
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F6")));
+        QString dialog = d.waitForDialog(kPaperCaption);
+        ASSERT_FALSE(dialog.isEmpty()) << "no paper dialog";
+        ASSERT_TRUE(d.type(QString::number(paper)));
+        ASSERT_TRUE(d.key(QStringLiteral("Return")));
+        ASSERT_TRUE(d.waitForWindowGone(dialog));
+        ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F6")));
+        dialog = d.waitForDialog(kPaperCaption);
+        ASSERT_FALSE(dialog.isEmpty()) << "no paper dialog";
+        // The label once painted (the caret blinking in the text box is left out).
+        const QRect onScreen = band.translated(d.windowGeometry(dialog).topLeft());
+        const QImage screen =
+            waitForSettled(QStringLiteral("paper-%1").arg(paper), onScreen, [&](const QImage& s) {
+                return count(s, onScreen, [](QRgb p) { return qBlue(p) > qRed(p) + 60; }) > 20;
+            });
+        ASSERT_FALSE(screen.isNull());
+        labels[paper - 1] = screen.copy(onScreen);
+        // The blue text reaches as far as the whole text does.
+        int right = -1;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x) {
+                const QRgb p = labels[paper - 1].pixel(x, y);
+                if (qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 60)
+                    right = std::max(right, x);
+            }
+        EXPECT_GE(right, textWidth - 4) << "the label is cut at " << right;
+        EXPECT_LE(right, textWidth + 2);
+        ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(d.waitForWindowGone(dialog));
+    }
+    // Beyond the label's designed 42 pixels the three papers read differently.
+    const QRect digits(42, 0, band.width() - 42, band.height());
+    EXPECT_GT(differing(labels[0], labels[1], digits), 0.01);
+    EXPECT_GT(differing(labels[1], labels[2], digits), 0.01);
+    EXPECT_GT(differing(labels[0], labels[2], digits), 0.01);
+}
+
+void putLittleEndian(QByteArray& bytes, int offset, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[offset + i] = char((value >> (8 * i)) & 0xff);
+}
+
+// One year and no prints yet this month: the report opens with an empty day grid and the
+// only month selected; a click on that row shows the month's days.
+TEST_F(Kiosk, ReportClickOnTheSelectedMonthShowsItsDays) {
+    const QDate today = QDate::currentDate();
+    const int month = today.month() == 1 ? 2 : 1;
+    QByteArray counts(int(stats::FileSize), '\0');
+    putLittleEndian(counts, stats::yearOffset(0), uint32_t(today.year()), 2);
+    putLittleEndian(counts, stats::dayCountOffset(0, 1, month, 5), 1, 2);
+    putLittleEndian(counts, stats::monthTotalOffset(0, 1, month), 1, 4);
+    putLittleEndian(counts, stats::yearTotalOffset(0, 1), 1, 4);
+    putLittleEndian(counts, stats::totalOffset(1), 1, 4);
+    QFile out(d.file(QStringLiteral("out.dat")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(counts) == counts.size());
+    out.close();
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F8")));
+    const QString report = d.waitForDialog(kReportCaption);
+    ASSERT_FALSE(report.isEmpty()) << "no report";
+    const QRect place = d.windowGeometry(report);
+    const QImage before = d.windowPicture(report, QStringLiteral("report-before"));
+    ASSERT_FALSE(before.isNull());
+    // The day grid's first row, selected and empty until the month's days are shown.
+    const QRect dayRows(609, 22 + 14, 183, 14);
+    const QRect dayTitle(617, 4, 150, 18);
+    ASSERT_TRUE(d.clickInWindow(report, QPoint(354 + 60, 23 + 22 + 11)));  // month row 1
+    const QImage after = waitFor(QStringLiteral("report-after"), [&](const QImage& s) {
+        const QImage shown = s.copy(place);
+        return differing(shown, before, dayRows) > 0.01 &&
+               differing(shown, before, dayTitle) > 0.02;
+    });
+    ASSERT_FALSE(after.isNull()) << "the click showed no days";
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(d.waitForWindowGone(report));
+}
+
+// ---- The invitation sound under faults -----------------------------------------------------
+
+struct SoundCase {
+    const char* name;
+    bool audioOutput;
+    std::function<QByteArray(QByteArray)> clip;  // from the demo's speak.wav
+    int boxes;
+    const char* text;  // the box's text, %1 the clip's path; null: the media system's own
+};
+
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::function<QByteArray(QByteArray)> withFormatField(int offset, uint16_t value) {
+    return [=](QByteArray clip) {
+        putLittleEndian(clip, offset, value, 2);
+        return clip;
+    };
+}
+
+class KioskSound : public Kiosk, public ::testing::WithParamInterface<SoundCase> {};
+
+// The number of error boxes a clip gives: one for each refused open, none for a good clip,
+// which really sounds on the sound server.
+TEST_P(KioskSound, OneBoxPerRefusedOpen) {
+    const SoundCase& c = GetParam();
+    if (!c.audioOutput) {
+        const QDir cards(QStringLiteral("/dev/snd"));
+        if (cards.exists() && !cards.isEmpty())
+            GTEST_SKIP() << "this machine has sound cards: it cannot be without an audio output";
+        d.withoutAudioOutput();
+    }
+    const QString speak = d.file(QStringLiteral("speak.wav"));
+    const QByteArray clip = c.clip(readAll(speak));
+    ASSERT_GT(clip.size(), 44);
+    {
+        QFile f(speak);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(clip) == clip.size());
+    }
+
+    if (c.boxes == 0) {
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_FALSE(waitFor(QStringLiteral("speaking"),
+                             [this](const QImage&) { return d.soundStreams() > 0; })
+                         .isNull())
+            << "the invitation does not sound";
+        QThread::sleep(3);  // time for a late error
+        EXPECT_TRUE(d.errorBoxes().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(exitKiosk());
+        return;
+    }
+
+    ASSERT_TRUE(d.launchKiosk());
+    QStringList boxes;
+    ASSERT_FALSE(waitFor(QStringLiteral("first-box"),
+                         [&](const QImage&) {
+                             boxes = d.errorBoxes();
+                             return !boxes.isEmpty();
+                         })
+                     .isNull())
+        << d.kioskOutput().toStdString();
+    QThread::sleep(3);  // time for more boxes, if any came
+    boxes = d.errorBoxes();
+    ASSERT_EQ(boxes.size(), c.boxes) << d.kioskOutput().toStdString();
+    const QImage shown = d.windowPicture(boxes.constFirst(), QStringLiteral("error-box"));
+    ASSERT_TRUE(
+        d.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), boxes.constFirst()}));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(boxes.constFirst()));
+    QThread::sleep(3);  // the replay timer tries the clip again every second
+    EXPECT_TRUE(d.errorBoxes().isEmpty());
+    // The kiosk goes on running without the invitation.
+    ASSERT_TRUE(d.waitForKioskWindow()) << d.kioskOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
+
+    if (c.text) {
+        const QString path = QDir(d.folder()).canonicalPath() + QStringLiteral("/speak.wav");
+        const QImage expected = d.referenceErrorBox(QString::fromUtf8(c.text).arg(path));
+        ASSERT_FALSE(expected.isNull()) << d.error().toStdString();
+        EXPECT_TRUE(shown == expected) << "the box does not show " << c.text;
+    }
+}
+
+// Offsets in the demo's speak.wav: 22 channels, 20 the sample format, 34 the sample width.
+INSTANTIATE_TEST_SUITE_P(
+    Clips, KioskSound,
+    ::testing::Values(
+        SoundCase{"NoAudioOutput", false, [](QByteArray clip) { return clip; }, 1,
+                  "No audio output device: %1 cannot be played"},
+        SoundCase{"FormatChunkWithoutChannels", true, withFormatField(22, 0), 1,
+                  "%1 cannot be played: its format chunk has no channels"},
+        // Float samples of 16 bits pass the header check; the media system refuses them while
+        // playing, with several errors of its own.
+        SoundCase{"SamplesThePlayerRefuses", true, withFormatField(20, 3), 1, nullptr},
+        SoundCase{"GoodClip", true, [](QByteArray clip) { return clip; }, 0, nullptr}),
+    [](const ::testing::TestParamInfo<SoundCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

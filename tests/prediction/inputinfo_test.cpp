@@ -89,7 +89,7 @@ TEST(InputInfoLayout, ControlsStandWhereTheFormPutsThem) {
 
     for (QDateEdit* picker : {dialog.DateTimePicker1, dialog.DateTimePicker2}) {
         EXPECT_TRUE(picker->calendarPopup());
-        EXPECT_EQ(picker->displayFormat(), QLocale().dateFormat(QLocale::ShortFormat));
+        EXPECT_EQ(picker->displayFormat(), QStringLiteral("yyyy-MM-dd"));
     }
     EXPECT_TRUE(dialog.CheckBox1->isChecked());
     EXPECT_TRUE(dialog.RadioButton1->isChecked());
@@ -392,6 +392,42 @@ TEST_F(StartRunTest, KeysAndButtonsAnswerTheDialog) {
             EXPECT_EQ(form->Surface.image(), screen);
         }
     }
+}
+
+// The birth dates read as the Chinese short date whatever the machine's locale.
+TEST(InputInfoLayout, BirthDatesInChineseShortDate) {
+    const QLocale before;
+    for (const QLocale& machine :
+         {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Chinese, QLocale::China)}) {
+        SCOPED_TRACE(machine.name().toStdString());
+        QLocale::setDefault(machine);
+        TFrmInputInfo dialog(nullptr);
+        dialog.DateTimePicker1->setDate(QDate(2006, 12, 16));
+        dialog.DateTimePicker2->setDate(QDate(2007, 1, 5));
+        EXPECT_EQ(dialog.DateTimePicker1->text(), QStringLiteral("2006-12-16"));
+        EXPECT_EQ(dialog.DateTimePicker2->text(), QStringLiteral("2007-01-05"));
+    }
+    QLocale::setDefault(before);
+}
+
+// Neither button is the default: "确定" has no default frame when the dialog opens, nor
+// after the focus has passed over the buttons.
+TEST(InputInfoKeys, NeitherButtonIsTheDefault) {
+    TFrmInputInfo dialog(nullptr);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_FALSE(dialog.Button1->isDefault());
+    EXPECT_FALSE(dialog.Button2->isDefault());
+    for (QPushButton* button : {dialog.Button1, dialog.Button2, dialog.Button1}) {
+        button->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(dialog.Button1->isDefault());
+        EXPECT_FALSE(dialog.Button2->isDefault());
+    }
+    dialog.CheckBox1->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(dialog.Button1->isDefault());
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST(InputInfoKeys, OtherKeysMeanNothing) {

@@ -79,11 +79,34 @@ TEST(SelectPaper, FormAsDesigned) {
     expectGeometry(dialog.Button2, {265, 46, 50, 22}, QStringLiteral("取消"));
     dialog.PaperType = 3;
     showActive(dialog);
-    expectGeometry(dialog.Label2, {24, 80, 42, 14}, QStringLiteral("当前纸张:A4"));
+    EXPECT_EQ(dialog.Label2->text(), QStringLiteral("当前纸张:A4"));
     EXPECT_TRUE(isBlue(dialog.Label2));
     EXPECT_EQ(dialog.Edit1->text(), QStringLiteral("3"));
     EXPECT_EQ(dialog.Edit1->selectedText(), QStringLiteral("3"));
     EXPECT_EQ(QApplication::focusWidget(), dialog.Edit1);
+}
+
+// The current-paper label grows from its corner to its whole text (its designed 42 pixels
+// would show only "当前纸").
+TEST(SelectPaper, CurrentPaperShownInFull) {
+    const struct {
+        uint8_t paper;
+        const char* text;
+    } rows[] = {{1, "当前纸张:A6"}, {2, "当前纸张:A5"}, {3, "当前纸张:A4"}, {7, "当前纸张:A4"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        TFrmSelectPaper dialog;
+        dialog.PaperType = row.paper;
+        showActive(dialog);
+        const QString text = QString::fromUtf8(row.text);
+        EXPECT_EQ(dialog.Label2->text(), text);
+        EXPECT_EQ(dialog.Label2->pos(), QPoint(24, 80));
+        const int textWidth = dialog.Label2->fontMetrics().horizontalAdvance(text);
+        EXPECT_GT(textWidth, 42);
+        EXPECT_GE(dialog.Label2->width(), textWidth);
+        EXPECT_GE(dialog.Label2->height(), dialog.Label2->fontMetrics().height());
+        EXPECT_TRUE(dialog.rect().contains(dialog.Label2->geometry()));
+    }
 }
 
 struct PaperKeys {

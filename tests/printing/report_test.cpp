@@ -267,6 +267,66 @@ TEST(ReportDialog, MouseAndArrowKeysRunTheClick) {
     EXPECT_EQ(numbers(dialog.StringGrid3), (QStringList{"5", "12"}));
 }
 
+// With one year and no prints this month the report opens with an empty day grid and the
+// first month selected; a click on that selected row shows its days. A click on the selected
+// year, which is shown already, changes nothing.
+TEST(ReportDialog, ClickOnTheSelectedMonthShowsItsDays) {
+    const std::vector<Print> oneYear = {{QDate(2005, 1, 5), 2}, {QDate(2005, 3, 12), 1}};
+    TFrmDisplayList dialog(imageWith(oneYear), [] { return QDate(2005, 5, 12); });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.StringGrid2->Row(), 1);
+    ASSERT_EQ(dialog.Label2->text(), kDays);
+    ASSERT_EQ(numbers(dialog.StringGrid3), QStringList{""});
+    const auto clickFirstRow = [](StringGrid* grid) {
+        const QRect cell = grid->visualRect(grid->model()->index(0, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    clickFirstRow(dialog.StringGrid2);
+    EXPECT_EQ(dialog.StringGrid2->Row(), 1);
+    EXPECT_EQ(dialog.ShownMonth, 1);
+    EXPECT_EQ(dialog.Label2->text(), "1" + kDays);
+    EXPECT_EQ(numbers(dialog.StringGrid3), QStringList{"5"});
+
+    dialog.StringGrid3->SetRowCount(1);  // so that any refill would show
+    clickFirstRow(dialog.StringGrid1);
+    EXPECT_EQ(dialog.ShownYear, 2005);
+    EXPECT_EQ(dialog.StringGrid3->RowCount(), 1);
+}
+
+// Every click in a cell runs the click handler once; setting the row from code runs it only
+// when the row changes.
+TEST(StringGridRules, EveryClickInACellIsAClick) {
+    StringGrid grid;
+    grid.setColumnCount(4);
+    grid.SetRowCount(4);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    int clicks = 0;
+    grid.onClick = [&] { ++clicks; };
+    const auto clickRow = [&](int row, Qt::MouseButton button = Qt::LeftButton) {
+        const QRect cell = grid.visualRect(grid.model()->index(row - 1, 1));
+        QTest::mouseClick(grid.viewport(), button, {}, cell.center());
+    };
+    clickRow(1);  // the row already selected
+    EXPECT_EQ(clicks, 1);
+    clickRow(1);
+    EXPECT_EQ(clicks, 2);
+    clickRow(3);  // another row: one click, not two
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(grid.Row(), 3);
+    clickRow(3, Qt::RightButton);
+    EXPECT_EQ(clicks, 3);
+    grid.SetRow(3);
+    EXPECT_EQ(clicks, 3);
+    grid.SetRow(2);
+    EXPECT_EQ(clicks, 4);
+    // Below the last row is no cell.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      QPoint(20, grid.viewport()->height() - 2));
+    EXPECT_EQ(clicks, 4);
+}
+
 // A click on what is already shown leaves even the day selection alone.
 TEST(ReportDialog, ClickingTheShownYearOrMonthChangesNothing) {
     TFrmDisplayList dialog(imageWith(kTwoYears), [] { return QDate(2005, 3, 12); });
