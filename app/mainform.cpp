@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "capture/capturedevice.h"
+#include "platform/bitmap.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/sound.h"
@@ -99,12 +100,8 @@ void TFrmMain::FormCreate() {
     FaceCount = 0;
 
     const QString background = ProgramDir + QStringLiteral("main.bmp");
-    if (QFileInfo::exists(background)) {
-        QImage picture;
-        if (!picture.load(background, "BMP"))
-            throw KioskError(QStringLiteral("%1 is not a valid bitmap").arg(background));
-        BackgroundBitmap = picture.convertToFormat(QImage::Format_RGB32);
-    }
+    if (QFileInfo::exists(background))
+        BackgroundBitmap = readBitmapFile(background).convertToFormat(QImage::Format_RGB32);
 
     ScreenState = ScreenStart;
     PaperType = 1;
@@ -130,7 +127,15 @@ void TFrmMain::FormShow() {
     Face2Rect = kFace2Rect;
     WorkRect = kWorkRect;
     ResultRect = kResultRect;
-    LoadSettings();
+    try {
+        LoadSettings();
+    } catch (const KioskError& error) {
+        // A settings file the kiosk refuses to read (far too large) ends the start like the
+        // other start-up failures: nothing half-started, nothing saved.
+        showErrorBox(error.text());
+        RequestEnd(1);
+        return;
+    }
     for (int i = 1; i <= 10; ++i) ButtonPos[static_cast<size_t>(i)] = QPoint(10, 65 + 50 * (i - 1));
     if (!LoadStats()) {
         showErrorBox(QStringLiteral("程序已被损坏,不能启动！"));

@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 
 #include "app/mainform.h"
+#include "platform/bitmap.h"
 #include "platform/errorbox.h"
+#include "platform/errors.h"
 
 namespace {
 constexpr int kButtonCount = 10;
@@ -19,15 +21,24 @@ void TFrmMain::FormPaint() {
 
 void TFrmMain::DrawScreenContent() {
     switch (ScreenState) {
-        case ScreenLiveVideo: DrawThumbnails(); break;
+        case ScreenLiveVideo:
+            DrawThumbnails();
+            break;
         case ScreenFraming:
-        case ScreenFace: RedrawFraming(); break;
-        case ScreenResult: ShowResult(); break;
-        default: break;
+        case ScreenFace:
+            RedrawFraming();
+            break;
+        case ScreenResult:
+            ShowResult();
+            break;
+        default:
+            break;
     }
 }
 
-void TFrmMain::EraseRect(const Rect& rect) { Surface.erase(rect.toQRect(), BackgroundBitmap); }
+void TFrmMain::EraseRect(const Rect& rect) {
+    Surface.erase(rect.toQRect(), BackgroundBitmap);
+}
 
 void TFrmMain::LoadButtonPictures() {
     const QString base = ProgramDir + QStringLiteral("button/");
@@ -36,7 +47,12 @@ void TFrmMain::LoadButtonPictures() {
             const QString path =
                 base + QChar(QLatin1Char('a').unicode() + i) + QStringLiteral("-%1.bmp").arg(k);
             QImage picture;
-            if (!QFileInfo(path).isFile() || !picture.load(path, "BMP")) {
+            try {
+                picture = readBitmapFile(path);
+            } catch (const KioskError&) {
+                // Missing, damaged or too large: the kiosk's own message below covers all.
+            }
+            if (picture.isNull()) {
                 // The pictures loaded so far stay in the list and are freed with it.
                 showErrorBox(QStringLiteral("按钮图片出错！"));
                 RequestEnd(1);
@@ -47,7 +63,9 @@ void TFrmMain::LoadButtonPictures() {
     }
 }
 
-void TFrmMain::FreeButtonPictures() { ButtonPictures.clear(); }
+void TFrmMain::FreeButtonPictures() {
+    ButtonPictures.clear();
+}
 
 void TFrmMain::DrawButtonPicture(uint8_t n, int picture) {
     const size_t index = static_cast<size_t>(3 * (n - 1) + (picture - 1));
@@ -95,23 +113,38 @@ void TFrmMain::SetButtonDown(bool down) {
 
 void TFrmMain::RunButtonCommand(uint8_t n) {
     switch (n) {
-        case 1: StartRun(); break;
-        case 2: NewPhoto(); break;
-        case 3: PartnerPhoto(); break;
+        case 1:
+            StartRun();
+            break;
+        case 2:
+            NewPhoto();
+            break;
+        case 3:
+            PartnerPhoto();
+            break;
         case 4:
             if (ScreenState == ScreenFace && (!TestTwoed || FaceCount > 1)) ComposeResult();
             break;
         case 5:
             if (ScreenState == ScreenResult) NextBoard();
             break;
-        case 6: ChoosePaper(); break;
+        case 6:
+            ChoosePaper();
+            break;
         case 7:
             if (ScreenState == ScreenResult) PrintResult();
             break;
-        case 8: ShowVideoFormatDialog(); break;
-        case 9: ShowVideoSourceDialog(); break;
-        case 10: ConfirmExit(); break;
-        default: break;
+        case 8:
+            ShowVideoFormatDialog();
+            break;
+        case 9:
+            ShowVideoSourceDialog();
+            break;
+        case 10:
+            ConfirmExit();
+            break;
+        default:
+            break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "capture/capturedialog.h"
 #include "capture/kioskcapture.h"
 #include "capture/livepreview.h"
+#include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
 
@@ -59,10 +60,7 @@ void TFrmMain::TakeSnapshot() {
     const QString path = ProgramDir + QStringLiteral("tmpvideo.bmp");
     // A failed snapshot keeps the picture held before (empty until the first one succeeds).
     if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path)) {
-        QImage picture;
-        if (!picture.load(path, "BMP"))
-            throw KioskError(QStringLiteral("%1 is not a valid bitmap").arg(path));
-        CaptureBitmap = picture.convertToFormat(QImage::Format_BGR888);
+        CaptureBitmap = readBitmapFile(path);
     }
     PnlVideo->hide();  // the preview itself keeps running
     StartFraming();

@@ -21,6 +21,7 @@ export XDG_RUNTIME_DIR="$PWD/$build/fuzz-runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 # Qt keeps caches for the life of the process; leaks are looked for per input, not at exit.
 export ASAN_OPTIONS="detect_leaks=1:leak_check_at_exit=0:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # Seeds: the demo folder, made fresh by this build's tool, and the small committed ones.

@@ -1,11 +1,17 @@
 #include "platform/jpeg.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+
+#include <QTransform>
 
 #include "platform/errors.h"
 
@@ -21,12 +27,45 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     char warning[JMSG_LENGTH_MAX];  // the first warning, if any
+    bool refuseTruncated = true;
+    int64_t memoryLimit = 0;  // libjpeg's max_memory_to_use, for the message
 };
 
 void onErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
     std::longjmp(err->jump, 1);
+}
+
+// Warnings arrive here (level < 0). Missing picture data is the warning that is an error for
+// the kiosk: the decoder would paint the rest grey. Stray bytes between markers, which many
+// cameras write, stay warnings.
+void onEmitMessage(j_common_ptr cinfo, int level) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level >= 0) return;  // trace messages
+    // The data ending early, or a marker where picture data should be (a file that claims
+    // more picture than it holds), both leave the rest of the picture grey.
+    const int code = cinfo->err->msg_code;
+    if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && err->refuseTruncated)
+        onErrorExit(cinfo);
+    ++cinfo->err->num_warnings;
+    (*cinfo->err->output_message)(cinfo);
+}
+
+// Stops a picture with more scans than allowed; libjpeg calls it as it reads the input.
+struct ScanGuard {
+    jpeg_progress_mgr pub;
+    ErrorManager* err;
+    int maxScans;
+};
+
+void onProgress(j_common_ptr cinfo) {
+    auto* guard = reinterpret_cast<ScanGuard*>(cinfo->progress);
+    auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number <= guard->maxScans) return;
+    std::snprintf(guard->err->message, sizeof guard->err->message,
+                  "JPEG picture has more than %d scans", guard->maxScans);
+    std::longjmp(guard->err->jump, 1);
 }
 
 // libjpeg prints its first warning through here (to stderr by default); keep it instead.
@@ -39,35 +78,87 @@ void installErrorManager(ErrorManager& err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = onErrorExit;
     err.pub.output_message = onOutputMessage;
+    err.pub.emit_message = onEmitMessage;
     err.message[0] = '\0';
     err.warning[0] = '\0';
 }
 
 [[noreturn]] void throwDecoderError(const ErrorManager& err) {
+    // Without a backing store this is how libjpeg says the memory limit was reached.
+    if (err.pub.msg_code == JERR_NO_BACKING_STORE)
+        throw KioskError(QStringLiteral("JPEG picture needs more decoding memory than the %1 MB "
+                                        "allowed")
+                             .arg(err.memoryLimit >> 20));
     throw KioskError(QString::fromLatin1(err.message));
 }
 
 // --- Decoding
 
-bool createDecompressor(jpeg_decompress_struct* cinfo, ErrorManager* err) {
+bool createDecompressor(jpeg_decompress_struct* cinfo, ErrorManager* err, long maxMemory) {
     cinfo->err = &err->pub;
     if (setjmp(err->jump)) return false;
     jpeg_create_decompress(cinfo);
+    // With no backing store, a decode that needs more working memory than this fails
+    // ("Backing store not supported") before allocating it.
+    cinfo->mem->max_memory_to_use = maxMemory;
     return true;
 }
 
 // Reads the header and fixes the output format; nothing large is allocated yet.
 bool readHeader(jpeg_decompress_struct* cinfo, ErrorManager* err, const unsigned char* data,
-                unsigned long size) {
+                unsigned long size, unsigned int scaleDenominator) {
     if (setjmp(err->jump)) return false;
     jpeg_mem_src(cinfo, data, size);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
         cinfo->out_color_space = JCS_CMYK;
     else
         cinfo->out_color_space = JCS_EXT_BGR;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = scaleDenominator;
     jpeg_calc_output_dimensions(cinfo);
     return true;
+}
+
+uint32_t exifNumber(const JOCTET* p, bool bigEndian, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= uint32_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return v;
+}
+
+// Tag 0x0112 of the first picture directory of an APP1 "Exif" block; 1 when absent or out of
+// place. Every offset is checked against the block's length.
+int exifOrientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 ||
+            std::memcmp(m->data, "Exif\0\0", 6) != 0)
+            continue;
+        const JOCTET* tiff = m->data + 6;
+        const uint32_t length = m->data_length - 6;
+        bool big;
+        if (tiff[0] == 'M' && tiff[1] == 'M')
+            big = true;
+        else if (tiff[0] == 'I' && tiff[1] == 'I')
+            big = false;
+        else
+            continue;
+        const uint32_t directory = exifNumber(tiff + 4, big, 4);
+        if (directory > length - 2) continue;
+        const uint32_t entries = exifNumber(tiff + directory, big, 2);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint64_t at = uint64_t(directory) + 2 + 12 * uint64_t(i);
+            if (at + 12 > length) break;
+            const JOCTET* entry = tiff + at;
+            if (exifNumber(entry, big, 2) != 0x0112) continue;
+            // Type SHORT, one value, stored in the first two bytes of the value field.
+            if (exifNumber(entry + 2, big, 2) != 3 || exifNumber(entry + 4, big, 4) != 1) return 1;
+            const uint32_t value = exifNumber(entry + 8, big, 2);
+            return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+    }
+    return 1;
 }
 
 // Decodes every row into `bits` (rows `stride` bytes apart, each `rowBytes` long as the
@@ -103,11 +194,6 @@ void cmykToBgr(const unsigned char* cmyk, int width, int height, bool inverted, 
         }
     }
 }
-
-struct DecompressorGuard {
-    jpeg_decompress_struct* cinfo;
-    ~DecompressorGuard() { jpeg_destroy_decompress(cinfo); }
-};
 
 // --- Encoding
 
@@ -167,22 +253,76 @@ struct CompressorGuard {
     ~CompressorGuard() { jpeg_destroy_compress(cinfo); }
 };
 
+// A decompressor with its header read and checked against the limits. Holds libjpeg's
+// state, so it is neither copied nor moved; destroyed on every path.
+struct Decoder {
+    ErrorManager err;
+    ScanGuard scans{};
+    jpeg_decompress_struct cinfo{};
+
+    Decoder(const QByteArray& data, const JpegLimits& limits) {
+        installErrorManager(err);
+        err.refuseTruncated = !limits.acceptTruncated;
+        const unsigned int denominator = limits.scaleDenominator == 2   ? 2
+                                         : limits.scaleDenominator == 4 ? 4
+                                         : limits.scaleDenominator == 8 ? 8
+                                                                        : 1;
+        const long memory = long(std::clamp<int64_t>(limits.maxDecoderMemory, 1, LONG_MAX));
+        err.memoryLimit = memory;
+        // jpeg_destroy_decompress is safe on a decompressor whose creation failed half-way.
+        if (!createDecompressor(&cinfo, &err, memory)) fail();
+        scans.pub.progress_monitor = onProgress;
+        scans.err = &err;
+        scans.maxScans = limits.maxScans;
+        cinfo.progress = &scans.pub;
+        if (!readHeader(&cinfo, &err, reinterpret_cast<const unsigned char*>(data.constData()),
+                        static_cast<unsigned long>(data.size()), denominator))
+            fail();
+        const int64_t width = cinfo.image_width, height = cinfo.image_height;
+        if (width * height > limits.maxPixels)
+            fail(QStringLiteral("JPEG picture too large: %1 x %2 pixels, more than the %3 allowed")
+                     .arg(width)
+                     .arg(height)
+                     .arg(limits.maxPixels));
+    }
+    ~Decoder() { jpeg_destroy_decompress(&cinfo); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    [[noreturn]] void fail() {
+        jpeg_destroy_decompress(&cinfo);
+        throwDecoderError(err);
+    }
+    [[noreturn]] void fail(const QString& text) {
+        jpeg_destroy_decompress(&cinfo);
+        throw KioskError(text);
+    }
+};
+
 }  // namespace
 
+JpegInfo readJpegInfo(const QByteArray& data, const JpegLimits& limits) {
+    Decoder decoder(data, limits);
+    JpegInfo info;
+    info.width = int(decoder.cinfo.image_width);
+    info.height = int(decoder.cinfo.image_height);
+    info.progressive = decoder.cinfo.progressive_mode != 0;
+    info.orientation = exifOrientation(decoder.cinfo);
+    return info;
+}
+
 QImage decodeJpeg(const QByteArray& data) {
-    return decodeJpeg(data, nullptr);
+    return decodeJpeg(data, JpegLimits(), nullptr);
 }
 
 QImage decodeJpeg(const QByteArray& data, QString* warning) {
-    ErrorManager err;
-    installErrorManager(err);
-    jpeg_decompress_struct cinfo{};
-    // jpeg_destroy_decompress is safe on a decompressor whose creation failed half-way.
-    DecompressorGuard guard{&cinfo};
-    if (!createDecompressor(&cinfo, &err)) throwDecoderError(err);
-    if (!readHeader(&cinfo, &err, reinterpret_cast<const unsigned char*>(data.constData()),
-                    static_cast<unsigned long>(data.size())))
-        throwDecoderError(err);
+    return decodeJpeg(data, JpegLimits(), warning);
+}
+
+QImage decodeJpeg(const QByteArray& data, const JpegLimits& limits, QString* warning) {
+    Decoder decoder(data, limits);
+    jpeg_decompress_struct& cinfo = decoder.cinfo;
+    ErrorManager& err = decoder.err;
 
     const int64_t width = cinfo.output_width;
     const int64_t height = cinfo.output_height;
@@ -227,4 +367,25 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     cinfo.dest = &dest.pub;
     if (!writeImage(&cinfo, &err, &bgr, std::clamp(quality, 1, 100))) throwDecoderError(err);
     return out;
+}
+
+QImage applyExifOrientation(const QImage& picture, int orientation) {
+    switch (orientation) {
+        case 2:
+            return picture.mirrored(true, false);
+        case 3:
+            return picture.mirrored(true, true);
+        case 4:
+            return picture.mirrored(false, true);
+        case 5:
+            return picture.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case 6:
+            return picture.transformed(QTransform().rotate(90));
+        case 7:
+            return picture.transformed(QTransform().rotate(270)).mirrored(true, false);
+        case 8:
+            return picture.transformed(QTransform().rotate(270));
+        default:
+            return picture;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/errors.h"
+#include "platform/filereading.h"
 #include "platform/gbk.h"
 
 namespace {
@@ -110,13 +111,26 @@ std::optional<int32_t> parseInteger(const QByteArray& text) {
 ProfileFile ProfileFile::load(const QString& path) {
     ProfileFile profile;
     profile.path_ = path;
-    QFile file(path);
-    if (!file.exists()) return profile;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QFileInfo info(path);
+    if (!info.exists()) return profile;
+    // A folder, FIFO or device in the file's place is never opened: reading a FIFO would
+    // wait for a writer forever.
+    if (!info.isFile()) {
         profile.unreadable_ = true;
         return profile;
     }
-    const QByteArray bytes = file.readAll();
+    if (info.size() > kMaxProfileFileBytes)
+        throw KioskError(
+            readRefusal(path, QStringLiteral("the file is %1 bytes, more than the %2 allowed")
+                                  .arg(info.size())
+                                  .arg(kMaxProfileFileBytes)));
+    QByteArray bytes;
+    try {
+        bytes = readBoundedFile(path, kMaxProfileFileBytes);
+    } catch (const KioskError&) {
+        profile.unreadable_ = true;  // no permission, or replaced since the look above
+        return profile;
+    }
     qsizetype at = 0;
     while (at < bytes.size()) {
         qsizetype end = at;

@@ -22,14 +22,18 @@
 // file, after one blank line when the file is not empty. Every other line is kept byte for
 // byte. New lines use the file's line ending (that of its first line; CR LF for a new file).
 // Values are single lines: CR and LF in a written value become spaces.
+// The largest settings or archive list read: both hold a few kilobytes.
+constexpr int64_t kMaxProfileFileBytes = int64_t(1) << 20;
+
 class ProfileFile {
   public:
     ProfileFile() = default;
 
     // Reads the whole file. A missing file gives an empty profile bound to the path (not an
-    // error). A file that exists but cannot be read reads as empty too, as the profile
-    // functions give their defaults then, but save() refuses it rather than replace
-    // contents it never saw.
+    // error). A file that exists but cannot be read (no permission; a folder, FIFO or device
+    // in its place, which is never opened) reads as empty too, as the profile functions give
+    // their defaults then, but save() refuses it rather than replace contents it never saw.
+    // A file over kMaxProfileFileBytes throws KioskError("Cannot read <full path>: ...").
     static ProfileFile load(const QString& path);
 
     // The value as raw bytes (trimmed, quotes removed); nullopt when section or key is absent.

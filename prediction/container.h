@@ -30,6 +30,9 @@ constexpr int kSplitHeadBytes = 50;  // bytes of the picture before the filler
 constexpr int kFillerBytes = 100;
 constexpr int kSplitTailOffset = 250;  // where the rest of the first picture starts
 constexpr int kBoardLengthOffset = 96;
+// The largest container file the kiosk reads: far above a board and mask of the largest
+// pictures (kMaxJpegPixels) at the highest JPEG quality.
+constexpr int64_t kMaxContainerBytes = int64_t(32) << 20;
 
 // The layout header, little-endian, from the first kLayoutBytes bytes of `header`.
 BoardLayout parseBoardLayout(const char* header);

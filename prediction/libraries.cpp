@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "platform/errors.h"
+#include "platform/filereading.h"
 #include "platform/gbk.h"
 
 int chooseBoardLibrary(bool testTwoed, bool testtwins, bool selInamoratoed) {
@@ -80,14 +81,29 @@ QStringList parseWordList(const QByteArray& bytes) {
     return lines;
 }
 
+QString checkWordLines(const QByteArray& bytes) {
+    qsizetype start = 0;
+    for (int64_t line = 1; start < bytes.size(); ++line) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) end = bytes.size();
+        int64_t length = end - start;
+        if (length > 0 && bytes[end - 1] == '\r') --length;
+        if (length > kMaxWordLineBytes)
+            return QStringLiteral("line %1 is %2 bytes long, more than the %3 allowed")
+                .arg(line)
+                .arg(length)
+                .arg(kMaxWordLineBytes);
+        start = end + 1;
+    }
+    return {};
+}
+
 QStringList loadWordList(const QString& path) {
-    if (!QFileInfo(path).isFile()) return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw KioskError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw KioskError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return {};
+    const QByteArray bytes = readBoundedFile(path, kMaxWordListBytes);
+    const QString problem = checkWordLines(bytes);
+    if (!problem.isEmpty()) throw KioskError(readRefusal(path, problem));
     return parseWordList(bytes);
 }
 

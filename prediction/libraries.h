@@ -41,8 +41,16 @@ uint32_t drawIndex(uint32_t& state, uint32_t n);
 // once spaces and control characters are stripped from both ends is skipped, any other is
 // kept exactly as read (leading blanks and TABs included). Undecodable bytes become U+FFFD.
 QStringList parseWordList(const QByteArray& bytes);
+// A word list is at most kMaxWordListBytes long, each line at most kMaxWordLineBytes: one
+// line is drawn on a board, and every list is read whole at start-up.
+constexpr int64_t kMaxWordListBytes = int64_t(4) << 20;
+constexpr int64_t kMaxWordLineBytes = 1024;
+// Empty when every line of the bytes is within kMaxWordLineBytes (line ending excluded);
+// otherwise what is wrong, in the form "line N is M bytes long, more than the 1024 allowed".
+QString checkWordLines(const QByteArray& bytes);
 // parseWordList of a file; a missing file (or a folder of that name) gives an empty list.
-// Throws KioskError when the file exists but cannot be read.
+// Throws KioskError("Cannot read <full path>: <reason>") when the file exists but cannot be
+// read, is not a regular file, or is over either limit.
 QStringList loadWordList(const QString& path);
 
 struct WordPick {

@@ -3,27 +3,33 @@
 #include <array>
 #include <optional>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "app/mainform.h"
 #include "platform/errors.h"
+#include "platform/filereading.h"
 #include "prediction/container.h"
 #include "prediction/libraries.h"
 
 namespace {
 
-// The whole file, or nullopt when no file is at the path (an empty path, or a folder that
-// happens to be named like a container). A file that is there but cannot be read throws.
+// The whole file, or nullopt when no regular file is at the path (an empty path, a folder
+// that happens to be named like a container, a FIFO). A file that is there but cannot be
+// read, or is over kMaxContainerBytes, throws naming it.
 std::optional<QByteArray> readWholeFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw KioskError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw KioskError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return bytes;
+    return readBoundedFile(path, kMaxContainerBytes);
+}
+
+// A picture that does not decode is reported with the container's name before the decoder's
+// words.
+template <typename Read>
+auto namingFile(const QString& path, Read read) {
+    try {
+        return read();
+    } catch (const KioskError& error) {
+        throw KioskError(readRefusal(path, error.text()));
+    }
 }
 
 }  // namespace
@@ -74,7 +80,8 @@ void TFrmMain::PickWords() {
 bool TFrmMain::ReadBoardContainer(const QString& path) {
     const std::optional<QByteArray> file = readWholeFile(path);
     if (!file) return false;
-    ContainerResult<BoardContents> read = readBoardContainer(*file);
+    ContainerResult<BoardContents> read =
+        namingFile(path, [&file] { return readBoardContainer(*file); });
     if (!read.ok()) return false;
     Layout = read.value->layout;
     BoardBitmap = std::move(read.value->board);
@@ -85,7 +92,8 @@ bool TFrmMain::ReadBoardContainer(const QString& path) {
 bool TFrmMain::ReadBabyContainer(const QString& path) {
     const std::optional<QByteArray> file = readWholeFile(path);
     if (!file) return false;
-    ContainerResult<BabyContents> read = readBabyContainer(*file);
+    ContainerResult<BabyContents> read =
+        namingFile(path, [&file] { return readBabyContainer(*file); });
     if (!read.ok()) return false;
     BabyBitmap = std::move(read.value->baby);
     return true;

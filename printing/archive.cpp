@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include "platform/atomicfile.h"
+#include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
 
@@ -239,16 +240,7 @@ void saveBitmap(const QString& path, const QImage& picture) {
 }
 
 QImage loadBitmap(const QString& path) {
-    QImageReader reader(path, "bmp");
-    QImage picture;
-    if (!reader.read(&picture) || picture.isNull()) {
-        const bool unreadable = reader.error() == QImageReader::FileNotFoundError ||
-                                reader.error() == QImageReader::DeviceError;
-        throw KioskError((unreadable ? QStringLiteral("Unable to read %1")
-                                     : QStringLiteral("%1 is not a valid bitmap"))
-                             .arg(fullPath(path)));
-    }
-    return picture.convertToFormat(QImage::Format_BGR888);
+    return readBitmapFile(path);
 }
 
 QString stagingPath(const QString& picturePath) {

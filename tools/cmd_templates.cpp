@@ -41,8 +41,9 @@ bool writeAll(const QString& path, const QByteArray& bytes, QString* error) {
     return true;
 }
 
-// Decodes a picture as the kiosk will; nullopt and `error` set when it does not decode. A
-// damaged picture that still decodes (the kiosk shows it with a grey gap) is told as a warning.
+// Decodes a picture as the kiosk will; nullopt and `error` set when it does not decode (a
+// truncated picture included: the kiosk refuses it). A damaged picture that still decodes
+// (stray bytes between its markers) is told as a warning.
 std::optional<QImage> tryDecode(const QByteArray& jpeg, const QString& what, QString* error,
                                 bool* warned = nullptr) {
     try {

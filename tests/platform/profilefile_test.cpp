@@ -15,6 +15,7 @@
 #include "app/mainform.h"
 #include "platform/errors.h"
 #include "platform/sound.h"
+#include "support/hostilefiles.h"
 #include "support/quietkiosk.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testutil.h"
@@ -396,6 +397,33 @@ TEST_F(SettingsTest, RefusedSaveRaisesUnableToWrite) {
     if (geteuid() != 0) {
         EXPECT_EQ(readFile(configPath()), QByteArray("[Print]\r\nPaperType=3\r\n"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A FIFO in config.dat's place is never opened (the start would wait for a writer forever):
+// the defaults are used. A config.dat far too large to be settings ends the start with a
+// message naming it, before anything else starts.
+TEST_F(SettingsTest, AFifoGivesTheDefaultsAndAHugeFileEndsTheStart) {
+    ASSERT_TRUE(makeFifo(configPath()));
+    PaperType = 3;
+    form->LoadSettings();
+    EXPECT_EQ(PaperType, 1);
+    EXPECT_EQ(form->PrintLeftMargin, 10);
+
+    ASSERT_TRUE(QFile::remove(configPath()));
+    ASSERT_TRUE(makeSparseFile(configPath(), 100 << 20));
+    ErrorBoxRecorder boxes;
+    form->FormShow();
+    EXPECT_EQ(boxes.texts,
+              QStringList{QStringLiteral("Cannot read %1: the file is 104857600 bytes, "
+                                         "more than the 1048576 allowed")
+                              .arg(QFileInfo(configPath()).absoluteFilePath())});
+    EXPECT_TRUE(form->EndRequested);
+    EXPECT_EQ(form->EndExitCode, 1);
+    EXPECT_FALSE(form->Timer3.isActive());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "support/hostilefiles.h"
 #include "tests/prediction/templatefixture.h"
 #include "tests/support/testutil.h"
 
@@ -90,7 +91,7 @@ TEST(Jpeg, DecodesToBgrRowsLikeQtAndIgnoresBytesAfterTheEndMarker) {
         decoded);
 }
 
-TEST(Jpeg, ATruncatedPictureDecodesWithTheDecodersWarning) {
+TEST(Jpeg, ATruncatedPictureIsRefusedUnlessAskedFor) {
     const QByteArray jpeg = testJpeg(64, 64, QColor(30, 60, 90));
     QString warning = QStringLiteral("stale");
     EXPECT_EQ(decodeJpeg(jpeg, &warning), decodeJpeg(jpeg));
@@ -98,8 +99,16 @@ TEST(Jpeg, ATruncatedPictureDecodesWithTheDecodersWarning) {
     // Cut half-way through the entropy-coded data that follows the start-of-scan marker.
     const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
     ASSERT_GT(sos, 0);
-    const QImage cut = decodeJpeg(jpeg.left((sos + jpeg.size()) / 2), &warning);
-    EXPECT_EQ(cut.size(), QSize(64, 64));
+    const QByteArray cut = jpeg.left((sos + jpeg.size()) / 2);
+    try {
+        decodeJpeg(cut, &warning);
+        ADD_FAILURE() << "a truncated picture was decoded";
+    } catch (const KioskError& error) {
+        EXPECT_EQ(error.text(), QLatin1String("Premature end of JPEG file"));
+    }
+    JpegLimits lenient;
+    lenient.acceptTruncated = true;
+    EXPECT_EQ(decodeJpeg(cut, lenient, &warning).size(), QSize(64, 64));
     EXPECT_EQ(warning, QLatin1String("Premature end of JPEG file"));
 }
 
@@ -375,10 +384,61 @@ TEST(ContainerForm, FailedReadsChangeNothing) {
             form.ReadBoardContainer(kiosk.path(QLatin1String(name)));
             ADD_FAILURE() << "no error";
         } catch (const KioskError& e) {
-            EXPECT_TRUE(e.text().startsWith(QLatin1String("Not a JPEG file"))) << e.what();
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Cannot read %1: Not a JPEG file")
+                                                .arg(kiosk.path(QLatin1String(name)))))
+                << e.what();
         }
         unchanged();
     }
     EXPECT_THROW(form.ReadBabyContainer(kiosk.path("badbaby.dat")), KioskError);
     unchanged();
+}
+
+// Containers that would cost the kiosk without bound are refused by name and change nothing;
+// what is not a regular file is not read at all, like a missing one.
+TEST(ContainerForm, HostileContainersAreRefusedByName) {
+    Fixture f;
+    TemplateKiosk kiosk;
+    TFrmMain& form = kiosk.create();
+    const QByteArray bomb = withClaimedSize(f.board, 13377, 13377);
+    const QByteArray progressiveBomb =
+        withClaimedSize(progressiveJpeg(QImage(64, 64, QImage::Format_RGB32)), 4096, 4096);
+    ASSERT_TRUE(
+        writeFile(kiosk.path("bomb.dat"), packBoardContainer(sampleLayout(), bomb, f.mask)));
+    ASSERT_TRUE(writeFile(kiosk.path("maskbomb.dat"),
+                          packBoardContainer(sampleLayout(), f.board, progressiveBomb)));
+    ASSERT_TRUE(writeFile(kiosk.path("cutbaby.dat"), f.babyFile.chopped(f.baby.size() / 2)));
+    ASSERT_TRUE(makeSparseFile(kiosk.path("huge.dat"), kMaxContainerBytes + 1));
+    ASSERT_TRUE(makeFifo(kiosk.path("pipe.dat")));
+
+    const QImage board = decodeJpeg(testJpeg(8, 8, Qt::green));
+    form.BoardBitmap = form.BoardMaskBitmap = form.BabyBitmap = board;
+    const struct {
+        const char* name;
+        bool baby;
+        const char* reason;
+    } cases[] = {
+        {"bomb.dat", false, "13377 x 13377 pixels, more than the 16777216 allowed"},
+        {"maskbomb.dat", false, "premature end of data segment"},
+        {"cutbaby.dat", true, "Premature end of JPEG file"},
+        {"huge.dat", false, "the file is 33554433 bytes, more than the 33554432 allowed"},
+        {"huge.dat", true, "the file is 33554433 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = kiosk.path(QLatin1String(c.name));
+        try {
+            c.baby ? form.ReadBabyContainer(path) : form.ReadBoardContainer(path);
+            ADD_FAILURE() << "read";
+        } catch (const KioskError& e) {
+            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Cannot read %1: ").arg(path)))
+                << e.what();
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.reason))) << e.what();
+        }
+        EXPECT_EQ(form.BabyBitmap, board);
+        EXPECT_EQ(form.BoardMaskBitmap, board);
+    }
+    EXPECT_EQ(form.BoardBitmap, board);
+    EXPECT_FALSE(form.ReadBoardContainer(kiosk.path("pipe.dat")));
+    EXPECT_FALSE(form.ReadBabyContainer(kiosk.path("pipe.dat")));
 }

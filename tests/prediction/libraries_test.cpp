@@ -1,11 +1,17 @@
 #include "prediction/libraries.h"
 
+#include <chrono>
+#include <future>
+
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "platform/gbk.h"
 #include "prediction/container.h"
+#include "support/hostilefiles.h"
 #include "tests/prediction/templatefixture.h"
 #include "tests/support/testutil.h"
 
@@ -87,6 +93,45 @@ TEST(LibrariesForm, WordListsAreReadAtCreation) {
               (QStringList{QStringLiteral("聪明伶俐"), QStringLiteral("  健康快乐")}));
     EXPECT_EQ(form.Word1DatList, QStringList{QStringLiteral("像爸爸\t一样帅")});
     EXPECT_TRUE(form.Word2DatList.isEmpty());
+}
+
+// Word lists are read whole at start-up: a huge file, a huge line or a FIFO is refused by
+// name at once (the start then ends with that message), never read on and on.
+TEST(LibrariesForm, HostileWordListsAreRefusedByName) {
+    TemplateKiosk kiosk;
+    const QByteArray longest(kMaxWordLineBytes, 'a');
+    ASSERT_TRUE(writeFile(kiosk.path("fine.dat"), "short\r\n" + longest + "\r\nlast"));
+    ASSERT_TRUE(writeFile(kiosk.path("longline.dat"), "short\n" + longest + "a\nlast"));
+    ASSERT_TRUE(makeSparseFile(kiosk.path("huge.dat"), 200 << 20));
+    ASSERT_TRUE(makeSparseFile(kiosk.path("oneline.dat"), 50 << 20));  // 50 MB without a break
+    ASSERT_TRUE(makeFifo(kiosk.path("pipe.dat")));
+    EXPECT_EQ(loadWordList(kiosk.path("fine.dat")).size(), 3);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"longline.dat", "line 2 is 1025 bytes long, more than the 1024 allowed"},
+        {"huge.dat", "the file is 209715200 bytes, more than the 4194304 allowed"},
+        {"oneline.dat", "the file is 52428800 bytes, more than the 4194304 allowed"},
+        {"pipe.dat", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const QString path = kiosk.path(QLatin1String(c.name));
+        auto read = std::async(std::launch::async, [path] {
+            try {
+                loadWordList(path);
+                return QStringLiteral("read");
+            } catch (const KioskError& error) {
+                return error.text();
+            }
+        });
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+        EXPECT_EQ(read.get(),
+                  QStringLiteral("Cannot read %1: %2").arg(path, QLatin1String(c.reason)));
+    }
+    // At start-up the refusal ends the creation of the form.
+    ASSERT_TRUE(QFile::rename(kiosk.path("longline.dat"), kiosk.path("word1.dat")));
+    EXPECT_THROW(kiosk.create(), KioskError);
 }
 
 TEST(LibrariesForm, WishesChooseTheLibraries) {

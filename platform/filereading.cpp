@@ -1,0 +1,77 @@
+#include "platform/filereading.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/errors.h"
+
+namespace {
+
+// Closes the descriptor on every path out, also when a refusal throws.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+[[noreturn]] void refuse(const QString& path, const QString& reason) {
+    throw KioskError(readRefusal(path, reason));
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+QString readRefusal(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).absoluteFilePath(), reason);
+}
+
+QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
+    const QByteArray name = QFile::encodeName(path);
+    Descriptor file;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file.fd < 0) refuse(path, systemReason(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) refuse(path, systemReason(errno));
+    if (!S_ISREG(info.st_mode)) refuse(path, QStringLiteral("not a regular file"));
+    if (int64_t(info.st_size) > maxBytes)
+        refuse(path, QStringLiteral("the file is %1 bytes, more than the %2 allowed")
+                         .arg(int64_t(info.st_size))
+                         .arg(maxBytes));
+
+    // The size is taken from the open file, but the file may still grow while it is read:
+    // read at most one byte past the limit to notice.
+    QByteArray bytes;
+    bytes.resize(qsizetype(info.st_size));
+    int64_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > maxBytes) break;
+            bytes.resize(qsizetype(std::min<int64_t>(maxBytes + 1, done + 65536)));
+        }
+        const ssize_t got =
+            ::read(file.fd, bytes.data() + done, size_t(int64_t(bytes.size()) - done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            refuse(path, systemReason(errno));
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    if (done > maxBytes)
+        refuse(path, QStringLiteral("the file is more than the %1 bytes allowed").arg(maxBytes));
+    bytes.resize(qsizetype(done));
+    return bytes;
+}
