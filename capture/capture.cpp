@@ -40,8 +40,8 @@ void TFrmMain::ConnectCapture() {
     preview->setGeometry(0, 0, PnlVideo->width(), PnlVideo->height());
     preview->show();
     VideoPreview = preview;
-    // Without a [Camera] section the first camera is used. A source that does not connect
-    // leaves the kiosk without video: no preview, and every snapshot fails.
+    // Without a [Camera] section the first camera is used. A camera that is not there (or goes
+    // away later) leaves the kiosk without video until it or another camera is plugged in.
     const ProfileFile config = ProfileFile::load(ProgramDir + QStringLiteral("config.dat"));
     CaptureWindow->connectSource(config.readString(kSection, kSourceKey, QString()),
                                  config.readString(kSection, kFormatKey, QString()));
@@ -57,12 +57,15 @@ void TFrmMain::DisconnectCapture() {
 
 void TFrmMain::TakeSnapshot() {
     const QString path = ProgramDir + QStringLiteral("tmpvideo.bmp");
-    // A failed snapshot keeps the picture held before (empty until the first one succeeds).
+    // A failed snapshot (no camera, or its frames stopped) frames the empty picture, never the
+    // picture of an earlier customer.
     if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path)) {
         QImage picture;
         if (!picture.load(path, "BMP"))
             throw KioskError(QStringLiteral("%1 is not a valid bitmap").arg(path));
         CaptureBitmap = picture.convertToFormat(QImage::Format_BGR888);
+    } else {
+        CaptureBitmap = QImage();
     }
     PnlVideo->hide();  // the preview itself keeps running
     StartFraming();

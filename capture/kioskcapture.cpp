@@ -3,9 +3,11 @@
 #include <QCamera>
 #include <QCameraDevice>
 #include <QCameraFormat>
+#include <QElapsedTimer>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QObject>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -13,8 +15,26 @@
 
 namespace {
 
+// A camera whose frames stopped this long ago shows no video; after kRestartMs it is opened
+// again, as a camera that keeps failing would never come back by itself.
+constexpr int kStaleMs = 2000;
+constexpr int kRestartMs = 4000;
+constexpr int kWatchMs = 500;
+
 CaptureFormat captureFormatOf(const QCameraFormat& format) {
     return CaptureFormat{format.resolution(), qRound(format.maxFrameRate())};
+}
+
+// The camera a source names: by description (what the source dialog shows and config.dat
+// keeps), or by the id an older config.dat may hold. Empty source: the first camera.
+QCameraDevice findCamera(const QList<QCameraDevice>& cameras, const QString& source) {
+    if (cameras.isEmpty()) return QCameraDevice();
+    if (source.isEmpty()) return cameras.constFirst();
+    for (const QCameraDevice& camera : cameras)
+        if (camera.description() == source) return camera;
+    for (const QCameraDevice& camera : cameras)
+        if (QString::fromUtf8(camera.id()) == source) return camera;
+    return QCameraDevice();
 }
 
 class KioskCapture : public CaptureDevice {
@@ -26,15 +46,20 @@ class KioskCapture : public CaptureDevice {
                          [this](const QVideoFrame& frame) {
                              frame_ = frame;
                              image_ = QImage();
+                             sinceFrame_.start();
                              notifyFrame();
                          });
+        QObject::connect(&devices_, &QMediaDevices::videoInputsChanged, &context_,
+                         [this] { camerasChanged(); });
+        watch_.setInterval(kWatchMs);
+        QObject::connect(&watch_, &QTimer::timeout, &context_, [this] { checkFrames(); });
     }
     ~KioskCapture() override { disconnectSource(); }
 
     QList<CaptureSource> sources() const override {
         QList<CaptureSource> list;
         for (const QCameraDevice& camera : QMediaDevices::videoInputs())
-            list.append(CaptureSource{QString::fromUtf8(camera.id()), camera.description()});
+            list.append(CaptureSource{camera.description(), camera.description()});
         list.append(DemoCamera::source());
         return list;
     }
@@ -48,53 +73,27 @@ class KioskCapture : public CaptureDevice {
             demo_.reset();
             return false;
         }
-        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-        QCameraDevice chosen;
-        for (const QCameraDevice& camera : cameras)
-            if (source.isEmpty() || QString::fromUtf8(camera.id()) == source) {
-                chosen = camera;
-                break;
-            }
-        if (chosen.isNull()) return false;
-
-        camera_ = std::make_unique<QCamera>(chosen);
-        formats_.clear();
-        QCameraFormat wanted;
-        for (const QCameraFormat& f : chosen.videoFormats()) {
-            const CaptureFormat c = captureFormatOf(f);
-            bool known = false;
-            for (const CaptureFormat& k : formats_) known = known || k.key() == c.key();
-            if (!known) formats_.append(c);
-            if (wanted.isNull() && c.key() == format) wanted = f;
-        }
-        if (!wanted.isNull()) camera_->setCameraFormat(wanted);
-        session_.setCamera(camera_.get());
-        session_.setVideoSink(&sink_);
-        camera_->start();
-        if (camera_->error() != QCamera::NoError) {
-            disconnectSource();
-            return false;
-        }
-        return true;
+        // From here on the kiosk waits for a camera: it follows the cameras coming and going
+        // until it is told to disconnect.
+        wantedSource_ = source;
+        wantedFormat_ = format;
+        waiting_ = true;
+        watch_.start();
+        return openCamera(findCamera(QMediaDevices::videoInputs(), source));
     }
 
     void disconnectSource() override {
+        waiting_ = false;
+        watch_.stop();
         demo_.reset();
-        if (camera_) {
-            camera_->stop();
-            session_.setCamera(nullptr);
-            camera_.reset();
-        }
-        formats_.clear();
-        frame_ = QVideoFrame();
-        image_ = QImage();
+        closeCamera();
     }
 
     bool isConnected() const override { return demo_ || camera_; }
 
     QString currentSource() const override {
         if (demo_) return demo_->currentSource();
-        return camera_ ? QString::fromUtf8(camera_->cameraDevice().id()) : QString();
+        return camera_ ? camera_->cameraDevice().description() : QString();
     }
 
     QList<CaptureFormat> formats() const override {
@@ -110,21 +109,103 @@ class KioskCapture : public CaptureDevice {
 
     QImage currentFrame() override {
         if (demo_) return demo_->currentFrame();
-        if (!frame_.isValid()) return QImage();
+        // A frame the camera stopped refreshing is no picture of the person in front of it.
+        if (!frame_.isValid() || sinceFrame_.elapsed() > kStaleMs) return QImage();
         // Converted only when somebody looks: the preview while it shows, and snapshots.
         if (image_.isNull()) image_ = frame_.toImage();
         return image_;
     }
 
   private:
+    bool openCamera(const QCameraDevice& chosen) {
+        if (chosen.isNull()) return false;
+        camera_ = std::make_unique<QCamera>(chosen);
+        // One line per size and rate; where a camera offers the same one raw and as JPEG, the
+        // raw one saves decoding every frame.
+        QList<QCameraFormat> picked;
+        for (const QCameraFormat& f : chosen.videoFormats()) {
+            const CaptureFormat c = captureFormatOf(f);
+            qsizetype known = -1;
+            for (qsizetype i = 0; i < formats_.size(); ++i)
+                if (formats_[i].key() == c.key()) known = i;
+            if (known < 0) {
+                formats_.append(c);
+                picked.append(f);
+            } else if (picked[known].pixelFormat() == QVideoFrameFormat::Format_Jpeg &&
+                       f.pixelFormat() != QVideoFrameFormat::Format_Jpeg) {
+                picked[known] = f;
+            }
+        }
+        for (qsizetype i = 0; i < formats_.size(); ++i)
+            if (formats_[i].key() == wantedFormat_) camera_->setCameraFormat(picked[i]);
+        // The sink before the camera: the other order stalled after one frame now and then.
+        session_.setVideoSink(&sink_);
+        session_.setCamera(camera_.get());
+        camera_->start();
+        sinceFrame_.start();
+        if (camera_->error() != QCamera::NoError) {
+            closeCamera();
+            return false;
+        }
+        notifyFrame();
+        return true;
+    }
+
+    void closeCamera() {
+        if (camera_) {
+            camera_->stop();
+            session_.setCamera(nullptr);
+            camera_.reset();
+        }
+        formats_.clear();
+        frame_ = QVideoFrame();
+        image_ = QImage();
+        notifyFrame();
+    }
+
+    // A camera can go at any time and its stream then ends without Qt noticing; a QCamera on
+    // a device that is gone must not be made. So the list is read again on every change.
+    void camerasChanged() {
+        if (!waiting_) return;
+        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+        if (camera_ && !cameras.contains(camera_->cameraDevice())) closeCamera();
+        if (camera_) return;
+        // The camera asked for when it is there, otherwise whichever camera is.
+        QCameraDevice next = findCamera(cameras, wantedSource_);
+        if (next.isNull()) next = findCamera(cameras, QString());
+        openCamera(next);
+    }
+
+    void checkFrames() {
+        if (!camera_) return;
+        if (sinceFrame_.elapsed() > kStaleMs && !stale_) {
+            stale_ = true;
+            notifyFrame();  // the preview stops showing the last frame
+        }
+        if (sinceFrame_.elapsed() > kRestartMs) {
+            const QCameraDevice device = camera_->cameraDevice();
+            closeCamera();
+            const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+            openCamera(cameras.contains(device) ? device : QCameraDevice());
+            if (!camera_) camerasChanged();
+        }
+        if (sinceFrame_.elapsed() <= kStaleMs) stale_ = false;
+    }
+
     // The session goes before the sink it feeds, and both before the frames' context.
     QObject context_;
+    QMediaDevices devices_;
     QVideoSink sink_;
     QMediaCaptureSession session_;
     std::unique_ptr<QCamera> camera_;
     QList<CaptureFormat> formats_;
     QVideoFrame frame_;
     QImage image_;
+    QElapsedTimer sinceFrame_;
+    QTimer watch_;
+    bool stale_ = false;
+    bool waiting_ = false;
+    QString wantedSource_, wantedFormat_;
     std::unique_ptr<DemoCamera> demo_;
 };
 

@@ -5,5 +5,11 @@
 #include "capture/capturedevice.h"
 
 // The kiosk's real capture device: the machine's cameras through Qt Multimedia, and the demo
-// camera (source "demo"). With no camera and no demo chosen it stays unconnected.
+// camera (source "demo"). Cameras are named by their description; an older config.dat's camera
+// id is still accepted.
+//
+// Connected to a camera (or asked for one that is not there) it follows the cameras: when its
+// camera goes away it shows no frame and opens the asked-for camera, or else the first one,
+// as soon as one is there. A camera whose frames stop for two seconds shows no frame and is
+// opened again after four. With no camera it stays unconnected.
 std::unique_ptr<CaptureDevice> makeKioskCapture();

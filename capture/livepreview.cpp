@@ -1,5 +1,6 @@
 #include "capture/livepreview.h"
 
+#include <QFont>
 #include <QPainter>
 
 #include "capture/capturedevice.h"
@@ -19,7 +20,13 @@ void LivePreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QImage frame = device_.currentFrame();
     if (frame.isNull()) {
+        // No frame, or none for a while: never a frozen picture of the last customer.
         painter.fillRect(rect(), Qt::black);
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(kNoCameraPixelSize);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("未连接摄像头"));
         return;
     }
     painter.drawImage(rect(), frame);
