@@ -91,9 +91,8 @@ static void draw_stamp(GstVideoFrame* frame, guint64 number) {
 static void end_stream(GstPad* pad) {
     GstObject* parent = gst_pad_get_parent(pad);
     if (parent) {
-        GError* error =
-            g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
-                                "Could not read from resource.");
+        GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
+                                            "Could not read from resource.");
         gst_element_post_message(
             GST_ELEMENT(parent),
             gst_message_new_error(parent, error, "The virtual camera was unplugged"));
@@ -158,8 +157,8 @@ static GstElement* velmora_camera_device_create_element(GstDevice* device, const
     Stamp* stamp = g_new0(Stamp, 1);
     stamp->line = g_atomic_rc_box_acquire(self->line);
     GstPad* pad = gst_element_get_static_pad(source, "src");
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
-                      on_data, stamp, stamp_free);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, on_data,
+                      stamp, stamp_free);
     gst_object_unref(pad);
     return source;
 }
@@ -189,11 +188,11 @@ static GstCaps* webcam_caps(void) {
         for (guint s = 0; s < G_N_ELEMENTS(sizes); ++s)
             for (guint r = 0; r < G_N_ELEMENTS(rates); ++r)
                 gst_caps_append_structure(
-                    caps, gst_structure_new("video/x-raw", "format", G_TYPE_STRING, formats[f],
-                                            "width", G_TYPE_INT, sizes[s][0], "height",
-                                            G_TYPE_INT, sizes[s][1], "framerate",
-                                            GST_TYPE_FRACTION, rates[r], 1, "pixel-aspect-ratio",
-                                            GST_TYPE_FRACTION, 1, 1, NULL));
+                    caps,
+                    gst_structure_new("video/x-raw", "format", G_TYPE_STRING, formats[f], "width",
+                                      G_TYPE_INT, sizes[s][0], "height", G_TYPE_INT, sizes[s][1],
+                                      "framerate", GST_TYPE_FRACTION, rates[r], 1,
+                                      "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, NULL));
     return caps;
 }
 
@@ -201,12 +200,11 @@ static GstDevice* make_device(const gchar* name, const gchar* pattern) {
     GstCaps* caps = webcam_caps();
     /* Not named like GStreamer's v4l2 provider: Qt would open device.path for its controls. */
     GstStructure* props =
-        gst_structure_new("velmoracamera", "device.api", G_TYPE_STRING, "velmora",
-                          "device.path", G_TYPE_STRING, name, "is-default", G_TYPE_BOOLEAN,
-                          FALSE, NULL);
-    VelmoraCameraDevice* device = g_object_new(velmora_camera_device_get_type(), "display-name",
-                                               name, "device-class", "Video/Source", "caps",
-                                               caps, "properties", props, NULL);
+        gst_structure_new("velmoracamera", "device.api", G_TYPE_STRING, "velmora", "device.path",
+                          G_TYPE_STRING, name, "is-default", G_TYPE_BOOLEAN, FALSE, NULL);
+    VelmoraCameraDevice* device =
+        g_object_new(velmora_camera_device_get_type(), "display-name", name, "device-class",
+                     "Video/Source", "caps", caps, "properties", props, NULL);
     device->pattern = g_strdup(pattern);
     gst_caps_unref(caps);
     gst_structure_free(props);
@@ -384,9 +382,9 @@ static void velmora_camera_provider_class_init(VelmoraCameraProviderClass* klass
     provider->start = velmora_camera_provider_start;
     provider->stop = velmora_camera_provider_stop;
     G_OBJECT_CLASS(klass)->finalize = velmora_camera_provider_finalize;
-    gst_device_provider_class_set_static_metadata(
-        provider, "Velmora virtual cameras", "Video/Source", "Test cameras for the kiosk",
-        "Velmora");
+    gst_device_provider_class_set_static_metadata(provider, "Velmora virtual cameras",
+                                                  "Video/Source", "Test cameras for the kiosk",
+                                                  "Velmora");
 }
 
 static void velmora_camera_provider_init(VelmoraCameraProvider* self) {
