@@ -40,15 +40,6 @@ QCameraDevice findCamera(const QList<QCameraDevice>& cameras, const QString& sou
 class KioskCapture : public CaptureDevice {
   public:
     KioskCapture() {
-        // The sink may report from the media framework's thread; the context object lives on
-        // the user-interface thread, so frames arrive there.
-        QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &context_,
-                         [this](const QVideoFrame& frame) {
-                             frame_ = frame;
-                             image_ = QImage();
-                             sinceFrame_.start();
-                             notifyFrame();
-                         });
         QObject::connect(&devices_, &QMediaDevices::videoInputsChanged, &context_,
                          [this] { camerasChanged(); });
         watch_.setInterval(kWatchMs);
@@ -119,7 +110,20 @@ class KioskCapture : public CaptureDevice {
   private:
     bool openCamera(const QCameraDevice& chosen) {
         if (chosen.isNull()) return false;
+        // A session of its own for every camera: the stream of a camera that went away ended
+        // in the session's sink, which then takes no frames of the next one.
+        sink_ = std::make_unique<QVideoSink>();
+        session_ = std::make_unique<QMediaCaptureSession>();
         camera_ = std::make_unique<QCamera>(chosen);
+        // The sink may report from the media framework's thread; the context object lives on
+        // the user-interface thread, so frames arrive there.
+        QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, &context_,
+                         [this](const QVideoFrame& frame) {
+                             frame_ = frame;
+                             image_ = QImage();
+                             sinceFrame_.start();
+                             notifyFrame();
+                         });
         // One line per size and rate; where a camera offers the same one raw and as JPEG, the
         // raw one saves decoding every frame.
         QList<QCameraFormat> picked;
@@ -139,8 +143,8 @@ class KioskCapture : public CaptureDevice {
         for (qsizetype i = 0; i < formats_.size(); ++i)
             if (formats_[i].key() == wantedFormat_) camera_->setCameraFormat(picked[i]);
         // The sink before the camera: the other order stalled after one frame now and then.
-        session_.setVideoSink(&sink_);
-        session_.setCamera(camera_.get());
+        session_->setVideoSink(sink_.get());
+        session_->setCamera(camera_.get());
         camera_->start();
         sinceFrame_.start();
         if (camera_->error() != QCamera::NoError) {
@@ -154,8 +158,10 @@ class KioskCapture : public CaptureDevice {
     void closeCamera() {
         if (camera_) {
             camera_->stop();
-            session_.setCamera(nullptr);
+            session_->setCamera(nullptr);
             camera_.reset();
+            session_.reset();
+            sink_.reset();
         }
         formats_.clear();
         frame_ = QVideoFrame();
@@ -169,11 +175,13 @@ class KioskCapture : public CaptureDevice {
         if (!waiting_) return;
         const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
         if (camera_ && !cameras.contains(camera_->cameraDevice())) closeCamera();
-        if (camera_) return;
-        // The camera asked for when it is there, otherwise whichever camera is.
-        QCameraDevice next = findCamera(cameras, wantedSource_);
-        if (next.isNull()) next = findCamera(cameras, QString());
-        openCamera(next);
+        if (!camera_) openCamera(nextCamera(cameras));
+    }
+
+    // The camera asked for when it is there, otherwise whichever camera is.
+    QCameraDevice nextCamera(const QList<QCameraDevice>& cameras) const {
+        const QCameraDevice wanted = findCamera(cameras, wantedSource_);
+        return wanted.isNull() ? findCamera(cameras, QString()) : wanted;
     }
 
     void checkFrames() {
@@ -183,20 +191,18 @@ class KioskCapture : public CaptureDevice {
             notifyFrame();  // the preview stops showing the last frame
         }
         if (sinceFrame_.elapsed() > kRestartMs) {
-            const QCameraDevice device = camera_->cameraDevice();
             closeCamera();
-            const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-            openCamera(cameras.contains(device) ? device : QCameraDevice());
-            if (!camera_) camerasChanged();
+            openCamera(nextCamera(QMediaDevices::videoInputs()));
         }
         if (sinceFrame_.elapsed() <= kStaleMs) stale_ = false;
     }
 
-    // The session goes before the sink it feeds, and both before the frames' context.
+    // The camera goes before its session, the session before the sink it feeds, and all of
+    // them before the frames' context.
     QObject context_;
     QMediaDevices devices_;
-    QVideoSink sink_;
-    QMediaCaptureSession session_;
+    std::unique_ptr<QVideoSink> sink_;
+    std::unique_ptr<QMediaCaptureSession> session_;
     std::unique_ptr<QCamera> camera_;
     QList<CaptureFormat> formats_;
     QVideoFrame frame_;

@@ -323,6 +323,10 @@ static GList* velmora_camera_provider_probe(GstDeviceProvider* provider) {
 
 static gboolean velmora_camera_provider_start(GstDeviceProvider* provider) {
     VelmoraCameraProvider* self = (VelmoraCameraProvider*)provider;
+    /* Qt 6.4 lists the devices of start() twice: once from gst_device_monitor_get_devices and
+     * once from the bus messages of device_add. A flushing bus drops those messages. */
+    GstBus* bus = gst_device_provider_get_bus(provider);
+    gst_bus_set_flushing(bus, TRUE);
     GList *added = NULL, *removed = NULL;
     g_mutex_lock(&self->lock);
     g_hash_table_remove_all(self->cameras);
@@ -331,10 +335,6 @@ static gboolean velmora_camera_provider_start(GstDeviceProvider* provider) {
     for (GList* l = added; l; l = l->next) gst_device_provider_device_add(provider, l->data);
     g_list_free_full(removed, gst_object_unref);
     g_list_free_full(added, gst_object_unref);
-    /* Qt 6.4 lists the devices of start() twice: once from gst_device_monitor_get_devices and
-     * once from the bus messages of device_add. The messages of the start are dropped. */
-    GstBus* bus = gst_device_provider_get_bus(provider);
-    gst_bus_set_flushing(bus, TRUE);
     gst_bus_set_flushing(bus, FALSE);
     gst_object_unref(bus);
 
