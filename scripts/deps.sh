@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-multimedia-dev libjpeg62-turbo-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     gstreamer1.0-plugins-good fonts-arphic-uming
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     xvfb xauth xdotool poppler-utils
     cups printer-driver-cups-pdf
     clang-14 libclang-rt-14-dev
