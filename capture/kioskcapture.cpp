@@ -12,6 +12,7 @@
 #include <QVideoSink>
 
 #include "capture/democamera.h"
+#include "capture/yuvpicture.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ class KioskCapture : public CaptureDevice {
         // A frame the camera stopped refreshing is no picture of the person in front of it.
         if (!frame_.isValid() || sinceFrame_.elapsed() > kStaleMs) return QImage();
         // Converted only when somebody looks: the preview while it shows, and snapshots.
-        if (image_.isNull()) image_ = frame_.toImage();
+        if (image_.isNull()) image_ = pictureOfFrame(frame_);
         return image_;
     }
 
@@ -216,6 +217,42 @@ class KioskCapture : public CaptureDevice {
 };
 
 }  // namespace
+
+QImage pictureOfFrame(const QVideoFrame& frame) {
+    const QVideoFrameFormat format = frame.surfaceFormat();
+    YuvLayout layout;
+    switch (format.pixelFormat()) {
+        case QVideoFrameFormat::Format_YUYV:
+            layout = YuvLayout::Yuyv;
+            break;
+        case QVideoFrameFormat::Format_UYVY:
+            layout = YuvLayout::Uyvy;
+            break;
+        case QVideoFrameFormat::Format_YUV420P:
+            layout = YuvLayout::I420;
+            break;
+        case QVideoFrameFormat::Format_NV12:
+            layout = YuvLayout::Nv12;
+            break;
+        default:
+            return frame.toImage();
+    }
+    if (format.scanLineDirection() != QVideoFrameFormat::TopToBottom || format.isMirrored())
+        return frame.toImage();
+    QVideoFrame mapped = frame;
+    if (!mapped.map(QVideoFrame::ReadOnly)) return frame.toImage();
+    const uchar* planes[3] = {};
+    int strides[3] = {};
+    for (int i = 0; i < mapped.planeCount() && i < 3; ++i) {
+        planes[i] = mapped.bits(i);
+        strides[i] = mapped.bytesPerLine(i);
+    }
+    const YuvColours colours{format.colorSpace() == QVideoFrameFormat::ColorSpace_BT709,
+                             format.colorRange() == QVideoFrameFormat::ColorRange_Full};
+    QImage picture = yuvPicture(layout, format.frameSize(), planes, strides, colours);
+    mapped.unmap();
+    return picture.isNull() ? frame.toImage() : picture;
+}
 
 std::unique_ptr<CaptureDevice> makeKioskCapture() {
     return std::make_unique<KioskCapture>();

@@ -4,6 +4,8 @@
 
 #include "capture/capturedevice.h"
 
+class QVideoFrame;
+
 // The kiosk's real capture device: the machine's cameras through Qt Multimedia, and the demo
 // camera (source "demo"). Cameras are named by their description; an older config.dat's camera
 // id is still accepted.
@@ -13,3 +15,7 @@
 // as soon as one is there. A camera whose frames stop for two seconds shows no frame and is
 // opened again after four. With no camera it stays unconnected.
 std::unique_ptr<CaptureDevice> makeKioskCapture();
+
+// The picture of a camera frame (Format_RGB32 for the layouts webcams send, converted on the
+// processor by yuvPicture; Qt's own conversion for the others). Null for an invalid frame.
+QImage pictureOfFrame(const QVideoFrame& frame);
