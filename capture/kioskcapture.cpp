@@ -81,7 +81,10 @@ class KioskCapture : public CaptureDevice {
         closeCamera();
     }
 
-    bool isConnected() const override { return demo_ || camera_; }
+    // A camera that has sent no frame for a while counts as not connected.
+    bool isConnected() const override {
+        return demo_ || (camera_ && sinceFrame_.elapsed() <= kStaleMs);
+    }
 
     QString currentSource() const override {
         if (demo_) return demo_->currentSource();
@@ -189,7 +192,7 @@ class KioskCapture : public CaptureDevice {
         if (!camera_) return;
         if (sinceFrame_.elapsed() > kStaleMs && !stale_) {
             stale_ = true;
-            notifyFrame();  // the preview stops showing the last frame
+            notifyFrame();  // the preview shows that there is no camera
         }
         if (sinceFrame_.elapsed() > kRestartMs) {
             closeCamera();

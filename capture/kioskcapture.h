@@ -12,8 +12,9 @@ class QVideoFrame;
 //
 // Connected to a camera (or asked for one that is not there) it follows the cameras: when its
 // camera goes away it shows no frame and opens the asked-for camera, or else the first one,
-// as soon as one is there. A camera whose frames stop for two seconds shows no frame and is
-// opened again after four. With no camera it stays unconnected.
+// as soon as one is there. A camera that sends no frame for two seconds counts as not
+// connected (no frame, no dialogs) and is opened again after four. With no camera it stays
+// unconnected.
 std::unique_ptr<CaptureDevice> makeKioskCapture();
 
 // The picture of a camera frame (Format_RGB32 for the layouts webcams send, converted on the

@@ -18,9 +18,8 @@ LivePreview::~LivePreview() {
 
 void LivePreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QImage frame = device_.currentFrame();
-    if (frame.isNull()) {
-        // No frame, or none for a while: never a frozen picture of the last customer.
+    if (!device_.isConnected()) {
+        // No camera, or none that sends frames: never a frozen picture of the last customer.
         painter.fillRect(rect(), Qt::black);
         QFont font(QStringLiteral("宋体"));
         font.setPixelSize(kNoCameraPixelSize);
@@ -29,5 +28,9 @@ void LivePreview::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("未连接摄像头"));
         return;
     }
-    painter.drawImage(rect(), frame);
+    const QImage frame = device_.currentFrame();
+    if (frame.isNull())
+        painter.fillRect(rect(), Qt::black);  // a camera starting up
+    else
+        painter.drawImage(rect(), frame);
 }

@@ -4,10 +4,11 @@
 
 class CaptureDevice;
 
-// The live preview inside PnlVideo: the device's newest frame stretched over the whole widget.
-// While the device has no frame to show (no camera, a camera gone, frames stopped) it shows
-// "未连接摄像头" in white on black. It repaints when the device reports a frame or a change; a
-// hidden preview costs nothing.
+// The live preview inside PnlVideo: the device's newest frame stretched over the whole widget,
+// black while a connected device has no frame yet. While the device is not connected (no
+// camera, a camera gone, a camera whose frames stopped) it shows "未连接摄像头" in white on
+// black. It repaints when the device reports a frame or a change; a hidden preview costs
+// nothing.
 class LivePreview : public QWidget {
   public:
     LivePreview(CaptureDevice& device, QWidget* parent);

@@ -368,8 +368,9 @@ TEST_F(Camera, ListedPreviewedSnappedAtTheChosenFormatAndKept) {
 }
 
 // Cameras come and go while the kiosk runs: no camera at the start, the named one plugged in,
-// pulled out, another one, the named one back. The kiosk never stops, shows the sign while it
-// has no camera, never frames an earlier picture and picks the video up by itself.
+// pulled out, another one, the named one back, then hung and working again. The kiosk never
+// stops, shows the sign while it has no working camera, never frames an earlier picture and
+// picks the video up by itself.
 TEST_F(Camera, FollowsCamerasPluggedInAndPulledOut) {
     ASSERT_NO_FATAL_FAILURE(plug(QString()));
     ASSERT_NO_FATAL_FAILURE(setCamera(QStringLiteral("Camera A"), QStringLiteral("640x480@30")));
@@ -408,6 +409,20 @@ TEST_F(Camera, FollowsCamerasPluggedInAndPulledOut) {
                  }).isNull());
     EXPECT_EQ(snapshot(QStringLiteral("framing-a-again"), &framing).size(), QSize(640, 480));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Escape")));
+
+    // A camera that hangs (still listed, no more frames) counts as gone, then comes back.
+    ASSERT_NO_FATAL_FAILURE(plug(QStringLiteral("Camera A | smpte\n")));
+    ASSERT_FALSE(waitFor(QStringLiteral("camera-a-smpte"), [](const QImage& s) {
+                     return showsBars(s, kWorkRect);
+                 }).isNull());
+    ASSERT_NO_FATAL_FAILURE(plug(QStringLiteral("Camera A | smpte | stalled\n")));
+    ASSERT_FALSE(waitFor(QStringLiteral("camera-a-stalled"), showsNoCameraSign).isNull());
+    ASSERT_NO_FATAL_FAILURE(emptySnapshot(QStringLiteral("empty-while-stalled")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Escape")));
+    ASSERT_NO_FATAL_FAILURE(plug(QStringLiteral("Camera A | smpte\n")));
+    ASSERT_FALSE(waitFor(QStringLiteral("camera-a-unstalled"), [](const QImage& s) {
+                     return showsBars(s, kWorkRect);
+                 }).isNull());
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
     EXPECT_EQ(setting(QStringLiteral("Source")), QStringLiteral("Camera A"))
         << "only a choice is kept";

@@ -5,8 +5,10 @@
  * Which cameras exist is read from the file named by VELMORA_VIRTUAL_CAMERAS, checked ten
  * times a second: one camera a line, "NAME" or "NAME | PATTERN" (a videotestsrc pattern such
  * as smpte, ball, red, blue; smpte by default); empty lines and lines starting with '#' are
- * skipped. A line that appears plugs a camera in, a line that goes away pulls it out. Without
- * the variable there is one camera, "Velmora Virtual Camera".
+ * skipped. A line that appears plugs a camera in, a line that goes away pulls it out. A third
+ * field "stalled" ("NAME | PATTERN | stalled") keeps the camera plugged in but stops its
+ * frames, as a hung camera does, until the field goes again. Without the variable there is
+ * one camera, "Velmora Virtual Camera".
  *
  * Every camera offers 640x480, 1280x720 and 1920x1080 at 15 and 30 frames a second in YUY2
  * and I420, as a webcam announces them. Its frames are the pattern with the number of the
@@ -28,9 +30,11 @@
 
 /* ---- What a camera shares with the sources made from it ---- */
 
-/* Lives as long as the device or any of its sources; "unplugged" is set once. */
+/* Lives as long as the device or any of its sources; "unplugged" is set once, "stalled"
+ * follows the control file. */
 typedef struct {
     gint unplugged;
+    gint stalled;
 } CameraLine;
 
 /* One source's frame stamping, owned by its pad probe. */
@@ -122,6 +126,7 @@ static GstPadProbeReturn on_data(GstPad* pad, GstPadProbeInfo* info, gpointer da
         }
         return GST_PAD_PROBE_DROP;
     }
+    if (g_atomic_int_get(&stamp->line->stalled)) return GST_PAD_PROBE_DROP;
     GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
     GST_PAD_PROBE_INFO_DATA(info) = buffer;
     GstVideoFrame frame;
@@ -230,8 +235,9 @@ typedef struct {
 GType velmora_camera_provider_get_type(void);
 G_DEFINE_TYPE(VelmoraCameraProvider, velmora_camera_provider, GST_TYPE_DEVICE_PROVIDER)
 
-/* The lines of the control file (or the default camera), in order. */
-static GPtrArray* wanted_lines(void) {
+/* The lines of the control file (or the default camera), in order, without a third field
+ * "stalled", which puts the line into *stalled instead. */
+static GPtrArray* wanted_lines(GHashTable* stalled) {
     GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
     const gchar* path = g_getenv(CONTROL_ENV);
     if (!path || !*path) {
@@ -243,7 +249,16 @@ static GPtrArray* wanted_lines(void) {
     gchar** split = g_strsplit(text, "\n", -1);
     for (gchar** l = split; *l; ++l) {
         gchar* line = g_strstrip(*l);
-        if (*line && *line != '#') g_ptr_array_add(lines, g_strdup(line));
+        if (!*line || *line == '#') continue;
+        gchar** parts = g_strsplit(line, "|", 3);
+        if (parts[1] && parts[2] && g_str_equal(g_strstrip(parts[2]), "stalled")) {
+            gchar* key = g_strdup_printf("%s | %s", g_strstrip(parts[0]), g_strstrip(parts[1]));
+            g_ptr_array_add(lines, key);
+            if (stalled) g_hash_table_add(stalled, g_strdup(key));
+        } else {
+            g_ptr_array_add(lines, g_strdup(line));
+        }
+        g_strfreev(parts);
     }
     g_strfreev(split);
     g_free(text);
@@ -262,7 +277,8 @@ static GstDevice* device_for_line(const gchar* line) {
 /* Brings the devices in line with the control file; the caller holds the lock. Devices of
  * lines that went away are removed first, then new lines are added in the file's order. */
 static void sync_devices(VelmoraCameraProvider* self, GList** added, GList** removed) {
-    GPtrArray* lines = wanted_lines();
+    GHashTable* stalled = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
+    GPtrArray* lines = wanted_lines(stalled);
     GHashTableIter it;
     gpointer key, value;
     g_hash_table_iter_init(&it, self->cameras);
@@ -270,8 +286,11 @@ static void sync_devices(VelmoraCameraProvider* self, GList** added, GList** rem
         gboolean kept = FALSE;
         for (guint i = 0; i < lines->len && !kept; ++i)
             kept = g_str_equal(key, g_ptr_array_index(lines, i));
-        if (kept) continue;
         VelmoraCameraDevice* device = value;
+        if (kept) {
+            g_atomic_int_set(&device->line->stalled, g_hash_table_contains(stalled, key));
+            continue;
+        }
         g_atomic_int_set(&device->line->unplugged, 1);
         *removed = g_list_append(*removed, gst_object_ref(device));
         g_hash_table_iter_remove(&it);
@@ -280,11 +299,14 @@ static void sync_devices(VelmoraCameraProvider* self, GList** added, GList** rem
         const gchar* line = g_ptr_array_index(lines, i);
         if (g_hash_table_contains(self->cameras, line)) continue;
         GstDevice* device = device_for_line(line);
+        g_atomic_int_set(&((VelmoraCameraDevice*)device)->line->stalled,
+                         g_hash_table_contains(stalled, line));
         gst_object_ref_sink(device);
         g_hash_table_insert(self->cameras, g_strdup(line), gst_object_ref(device));
         *added = g_list_append(*added, device);
     }
     g_ptr_array_unref(lines);
+    g_hash_table_unref(stalled);
 }
 
 static gboolean poll_control_file(gpointer data) {
@@ -314,7 +336,7 @@ static gpointer run_watch(gpointer data) {
 static GList* velmora_camera_provider_probe(GstDeviceProvider* provider) {
     (void)provider;
     GList* devices = NULL;
-    GPtrArray* lines = wanted_lines();
+    GPtrArray* lines = wanted_lines(NULL);
     for (guint i = 0; i < lines->len; ++i)
         devices = g_list_append(devices, device_for_line(g_ptr_array_index(lines, i)));
     g_ptr_array_unref(lines);
