@@ -2,7 +2,7 @@
 # The unit tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (-DVELMORA_SANITIZE=ON, folder build-asan). Any sanitizer report fails the test it happens in.
 # Left out, as they are neither unit tests nor made for a sanitizer's speed: the whole-program
-# tests (velmora_e2e_tests, the real kiosk under Xvfb) and the soak (velmora_soak_tests, which
+# tests (velmora_e2e_tests and velmora_camera_e2e_tests, the real kiosk under Xvfb) and the soak (velmora_soak_tests, which
 # watches resident memory over many cycles).
 #
 #   scripts/sanitize.sh          (environment: JOBS, default 2; BUILD, default build-asan)
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD:-build-asan}"
 jobs="${JOBS:-2}"
-left_out='^velmora_(e2e|soak)_tests$'
+left_out='^velmora_(e2e|camera_e2e|soak)_tests$'
 
 cmake -S . -B "$build" -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
 mapfile -t targets < <(cmake --build "$build" --target help | grep -o 'velmora_[a-z0-9_]*_tests' |
