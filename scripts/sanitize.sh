@@ -2,8 +2,8 @@
 # The unit tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (-DVELMORA_SANITIZE=ON, folder build-asan). Any sanitizer report fails the test it happens in.
 # Left out, as they are neither unit tests nor made for a sanitizer's speed: the whole-program
-# tests (velmora_e2e_tests and velmora_camera_e2e_tests, the real kiosk under Xvfb) and the soak (velmora_soak_tests, which
-# watches resident memory over many cycles).
+# tests (velmora_e2e_tests and velmora_camera_e2e_tests, the real kiosk under Xvfb) and the
+# soak (velmora_soak_tests, which watches resident memory over many cycles).
 #
 #   scripts/sanitize.sh          (environment: JOBS, default 2; BUILD, default build-asan)
 set -euo pipefail
