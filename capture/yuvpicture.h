@@ -5,7 +5,7 @@
 
 // The layouts of camera frames the kiosk turns into pictures itself. Qt's own conversion of a
 // video frame goes through the graphics card where it can; without one (a software renderer,
-// as under Xvfb) a 1920x1080 frame then takes about 30 ms of processor time, too long for
+// as under Xvfb) a 1920x1080 frame then takes 30 to 60 ms of processor time, too long for
 // every frame of the preview.
 enum class YuvLayout {
     Yuyv,  // packed Y0 U Y1 V (GStreamer YUY2)
