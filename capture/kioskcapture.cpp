@@ -120,9 +120,11 @@ class KioskCapture : public CaptureDevice {
         session_ = std::make_unique<QMediaCaptureSession>();
         camera_ = std::make_unique<QCamera>(chosen);
         // The sink may report from the media framework's thread; the context object lives on
-        // the user-interface thread, so frames arrive there.
+        // the user-interface thread, so frames arrive there, queued. A frame still queued when
+        // its camera is closed is dropped by the camera's number.
         QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, &context_,
-                         [this](const QVideoFrame& frame) {
+                         [this, opened = ++opened_](const QVideoFrame& frame) {
+                             if (opened != opened_ || !camera_) return;
                              frame_ = frame;
                              image_ = QImage();
                              sinceFrame_.start();
@@ -160,6 +162,7 @@ class KioskCapture : public CaptureDevice {
     }
 
     void closeCamera() {
+        ++opened_;
         if (camera_) {
             camera_->stop();
             session_->setCamera(nullptr);
@@ -214,6 +217,7 @@ class KioskCapture : public CaptureDevice {
     QElapsedTimer sinceFrame_;
     QTimer watch_;
     bool stale_ = false;
+    quint64 opened_ = 0;  // cameras opened so far
     bool waiting_ = false;
     QString wantedSource_, wantedFormat_;
     std::unique_ptr<DemoCamera> demo_;
