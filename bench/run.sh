@@ -69,8 +69,11 @@ END {
     floorOf["BM_ReadBoardContainer"] = "BM_DecodeBoardJpeg"
     floorOf["BM_CountAndSave"] = "BM_WriteStatsFloor"
     floorOf["BM_StartUp"] = "BM_ListLibraries";       maxMs["BM_StartUp"] = 300
+    floorOf["BM_SnapshotToFraming1080"] = "BM_FrameCopy1080"; maxMs["BM_SnapshotToFraming1080"] = 100
+    # A 1920x1080 camera at 30 frames a second: each frame converted within its 33 ms.
+    maxMs["BM_PreviewFrameToImage1080"] = 33;         maxMs["BM_PreviewPaint1080"] = 8
     isFloor["BM_DecodeOnly"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
-    isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = 1
+    isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = isFloor["BM_FrameCopy1080"] = 1
 
     printf "%-22s %11s %11s  %-19s %11s %8s %8s  %-20s %s\n", "benchmark", "wall ms", "cpu ms", \
         "floor", "floor ms", "ratio", "cpu x", "target", "verdict"

@@ -41,8 +41,8 @@ void TFrmMain::ConnectCapture() {
     preview->setGeometry(0, 0, PnlVideo->width(), PnlVideo->height());
     preview->show();
     VideoPreview = preview;
-    // Without a [Camera] section the first camera is used. A source that does not connect
-    // leaves the kiosk without video: no preview, and every snapshot fails.
+    // Without a [Camera] section the first camera is used. A camera that is not there (or goes
+    // away later) leaves the kiosk without video until it or another camera is plugged in.
     const ProfileFile config = ProfileFile::load(ProgramDir + QStringLiteral("config.dat"));
     CaptureWindow->connectSource(config.readString(kSection, kSourceKey, QString()),
                                  config.readString(kSection, kFormatKey, QString()));
@@ -58,9 +58,12 @@ void TFrmMain::DisconnectCapture() {
 
 void TFrmMain::TakeSnapshot() {
     const QString path = ProgramDir + QStringLiteral("tmpvideo.bmp");
-    // A failed snapshot keeps the picture held before (empty until the first one succeeds).
+    // A failed snapshot (no camera, or its frames stopped) frames the empty picture, never the
+    // picture of an earlier customer.
     if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path)) {
         CaptureBitmap = readBitmapFile(path);
+    } else {
+        CaptureBitmap = QImage();
     }
     PnlVideo->hide();  // the preview itself keeps running
     StartFraming();

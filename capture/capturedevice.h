@@ -10,7 +10,9 @@
 
 // A place frames can come from: a camera of the machine or a source of our own.
 struct CaptureSource {
-    QString id;    // kept in config.dat as [Camera] Source=; "demo" for the demo camera
+    // Kept in config.dat as [Camera] Source=: a camera's description (its name as the system
+    // reports it, the same in every run), or "demo" for the demo camera.
+    QString id;
     QString name;  // shown in the source dialog
 };
 
@@ -34,8 +36,10 @@ class CaptureDevice {
     // The sources the source dialog offers.
     virtual QList<CaptureSource> sources() const = 0;
     // Connects to source (empty: the first camera, or the only source) in format (a CaptureFormat
-    // key; empty or unknown: the source's first format) and starts the frames. Whatever was
-    // connected before is disconnected first. False when the source does not exist or refuses.
+    // key; empty or unknown: the source's own choice) and starts the frames. Whatever was
+    // connected before is disconnected first. False when the source does not exist or refuses;
+    // a device that follows cameras coming and going (kioskcapture.h) then keeps waiting for
+    // one until disconnectSource().
     virtual bool connectSource(const QString& source, const QString& format) = 0;
     virtual void disconnectSource() = 0;
     virtual bool isConnected() const = 0;
@@ -43,10 +47,11 @@ class CaptureDevice {
     // The formats of the connected source and the one in use.
     virtual QList<CaptureFormat> formats() const = 0;
     virtual QString currentFormat() const = 0;
-    // The newest frame; a null picture before the first frame or when not connected.
+    // The newest frame; a null picture before the first frame, when not connected, or when the
+    // frames have stopped coming.
     virtual QImage currentFrame() = 0;
 
-    // Called whenever a newer frame can be read; the preview repaints on it.
+    // Called whenever a newer frame can be read or the frame has gone; the preview repaints.
     std::function<void()> frameReady;
 
   protected:

@@ -1,5 +1,6 @@
 #include "capture/livepreview.h"
 
+#include <QFont>
 #include <QPainter>
 
 #include "capture/capturedevice.h"
@@ -17,10 +18,19 @@ LivePreview::~LivePreview() {
 
 void LivePreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QImage frame = device_.currentFrame();
-    if (frame.isNull()) {
+    if (!device_.isConnected()) {
+        // No camera, or none that sends frames: never a frozen picture of the last customer.
         painter.fillRect(rect(), Qt::black);
+        QFont font(QStringLiteral("宋体"));
+        font.setPixelSize(kNoCameraPixelSize);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("未连接摄像头"));
         return;
     }
-    painter.drawImage(rect(), frame);
+    const QImage frame = device_.currentFrame();
+    if (frame.isNull())
+        painter.fillRect(rect(), Qt::black);  // a camera starting up
+    else
+        painter.drawImage(rect(), frame);
 }

@@ -1,6 +1,7 @@
 // Capture devices without a window: the still stand-in, the demo camera, bitmap snapshots.
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,25 @@ TEST(SnapshotFile, IsA24BitWindowsBitmapOfTheFrame) {
     ASSERT_TRUE(saveFrameAsBitmap(camera, path));
     ASSERT_TRUE(back.load(path, "BMP"));
     EXPECT_EQ(back.size(), QSize(32, 24));
+}
+
+// Rows are padded to four bytes and stored bottom-up; a reader of bitmaps gets the frame back.
+TEST(SnapshotFile, RowsOfEveryWidthReadBackExactly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tmpvideo.bmp"));
+    for (const QSize size : {QSize(1, 1), QSize(5, 3), QSize(6, 2), QSize(7, 4)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QImage frame = patternPicture(size.width(), size.height(), size.width());
+        StillFrameCamera camera(frame);
+        ASSERT_TRUE(camera.connectSource(QString(), QString()));
+        ASSERT_TRUE(saveFrameAsBitmap(camera, path));
+        const qint64 stride = (size.width() * 3 + 3) / 4 * 4;
+        EXPECT_EQ(QFileInfo(path).size(), 54 + stride * size.height());
+        EXPECT_EQ(bitmapDepth(path), 24);
+        QImage back;
+        ASSERT_TRUE(back.load(path, "BMP"));
+        EXPECT_EQ(back.convertToFormat(QImage::Format_BGR888), frame);
+    }
 }
 
 TEST(SnapshotFile, FailsWithoutAFrame) {

@@ -283,17 +283,20 @@ TEST(CaptureForm, WithoutACameraNothingBreaks) {
     EXPECT_TRUE(watch.opened.isEmpty()) << qPrintable(watch.opened.join(QLatin1Char(',')));
 }
 
-TEST(CaptureForm, AFailedSnapshotKeepsThePictureBefore) {
+// A camera that stopped delivering must not hand the next customer the earlier picture.
+TEST(CaptureForm, AFailedSnapshotFramesTheEmptyPicture) {
     StillKiosk kiosk;
     const QImage frame = patternPicture(640, 480, 7);
     TFrmMain& form = kiosk.createWith(frame);
     form.ShowLiveVideo();
     kiosk.key(vk::Return);
     kiosk.key(vk::Escape);
+    ASSERT_EQ(form.CaptureBitmap, frame);
     kiosk.camera->setFrame(QImage());  // the camera stops delivering
     kiosk.key(vk::Return);
     EXPECT_EQ(form.ScreenState, ScreenFraming);
-    EXPECT_EQ(form.CaptureBitmap, frame);
+    EXPECT_TRUE(form.CaptureBitmap.isNull());
+    EXPECT_EQ(form.FramingBitmap.pixelColor(10, 10), QColor(Qt::white));
 }
 
 TEST(CaptureForm, PreviewShowsTheDemoCameraChosenInTheSettings) {

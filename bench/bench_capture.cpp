@@ -1,0 +1,158 @@
+// Camera speed on webcam-sized frames: what the user-interface thread does for every preview
+// frame of a 1920x1080 camera, and for a snapshot from the Enter key to the framing picture.
+#include <cstring>
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include "capture/capturedevice.h"
+#include "capture/framinggeometry.h"
+#include "capture/framingrenderer.h"
+#include "capture/headoutline.h"
+#include "capture/kioskcapture.h"
+#include "capture/stillcamera.h"
+#include "platform/surface.h"
+
+namespace {
+
+constexpr Rect kWork{280, 120, 772, 489};
+const QSize kFullHd(1920, 1080);
+
+// A YUY2 frame as a webcam delivers it: vertical bars of luma with some colour.
+QVideoFrame webcamFrame() {
+    QVideoFrame frame(QVideoFrameFormat(kFullHd, QVideoFrameFormat::Format_YUYV));
+    frame.map(QVideoFrame::WriteOnly);
+    for (int y = 0; y < kFullHd.height(); ++y) {
+        uchar* row = frame.bits(0) + y * frame.bytesPerLine(0);
+        for (int x = 0; x < kFullHd.width(); x += 2, row += 4) {
+            row[0] = row[2] = static_cast<uchar>(16 + (x * 7 / kFullHd.width()) * 30);
+            row[1] = static_cast<uchar>(90 + y % 64);
+            row[3] = static_cast<uchar>(160 - x % 64);
+        }
+    }
+    frame.unmap();
+    return frame;
+}
+
+// A frame of its own with the same pixels: a frame keeps its picture once it has made one.
+QVideoFrame freshCopy(const QVideoFrame& frame) {
+    QVideoFrame fresh(frame.surfaceFormat());
+    QVideoFrame source = frame;
+    source.map(QVideoFrame::ReadOnly);
+    fresh.map(QVideoFrame::WriteOnly);
+    std::memcpy(fresh.bits(0), source.bits(0), static_cast<size_t>(source.mappedBytes(0)));
+    fresh.unmap();
+    source.unmap();
+    return fresh;
+}
+
+// Every preview frame: the frame converted to a picture (the capture device does it once per
+// frame shown, on the processor) ...
+void BM_PreviewFrameToImage1080(benchmark::State& state) {
+    const QVideoFrame frame = webcamFrame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVideoFrame fresh = freshCopy(frame);
+        state.ResumeTiming();
+        QImage image = pictureOfFrame(fresh);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PreviewFrameToImage1080)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Qt's own conversion of the same frame, which the kiosk leaves to other layouts.
+void BM_QtFrameToImage1080(benchmark::State& state) {
+    const QVideoFrame frame = webcamFrame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVideoFrame fresh = freshCopy(frame);
+        state.ResumeTiming();
+        QImage image = fresh.toImage();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_QtFrameToImage1080)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// ... and stretched over PnlVideo (492 x 369) by the preview's paint.
+void BM_PreviewPaint1080(benchmark::State& state) {
+    const QImage picture = pictureOfFrame(webcamFrame());
+    QImage panel(492, 369, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&panel);
+        painter.drawImage(panel.rect(), picture);
+        painter.end();
+        benchmark::DoNotOptimize(panel.constBits());
+    }
+}
+BENCHMARK(BM_PreviewPaint1080)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A snapshot as TakeSnapshot makes it from a 1920x1080 frame: the frame written to
+// tmpvideo.bmp, read back, stretched into the framing picture with the outline and drawn.
+// The frame's conversion to a picture is counted too, as if the preview had not shown it.
+void BM_SnapshotToFraming1080(benchmark::State& state) {
+    const QVideoFrame frame = webcamFrame();
+    const QImage outline = reduceHeadOutline(drawHeadOutline()).picture;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tmpvideo.bmp"));
+    FormSurface surface;
+    surface.resize(QSize(1024, 768), Qt::gray);
+    FramingRenderer renderer;
+    QImage framing;
+    const Rect crop = startingCropRect(kWork);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QVideoFrame fresh = freshCopy(frame);
+        state.ResumeTiming();
+        StillFrameCamera camera(pictureOfFrame(fresh));
+        camera.connectSource(QString(), QString());
+        if (!saveFrameAsBitmap(camera, path)) {
+            state.SkipWithError("the snapshot was not written");
+            break;
+        }
+        QImage picture;
+        picture.load(path, "BMP");
+        const QImage capture = picture.convertToFormat(QImage::Format_BGR888);
+        renderer.render(framing, capture, outline, kWork, crop, 255);
+        surface.draw(QPoint(kWork.Left, kWork.Top), renderer.screenPicture());
+        benchmark::DoNotOptimize(surface.image().constBits());
+    }
+}
+BENCHMARK(BM_SnapshotToFraming1080)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The floor of a snapshot: copying the frame's 1920 x 1080 x 3 bytes once.
+void BM_FrameCopy1080(benchmark::State& state) {
+    QImage from(kFullHd, QImage::Format_BGR888);
+    from.fill(Qt::darkCyan);
+    QImage to(kFullHd, QImage::Format_BGR888);
+    for (auto _ : state) {
+        std::memcpy(to.bits(), from.constBits(), static_cast<size_t>(from.sizeInBytes()));
+        benchmark::DoNotOptimize(to.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameCopy1080)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
