@@ -191,13 +191,6 @@ std::optional<std::array<QByteArray, 3>> fingerprints(const ProfileFile& list, i
     return std::array<QByteArray, 3>{parts[0], parts[1], parts[2]};
 }
 
-std::optional<int32_t> stampOf(const ProfileFile& list, int slot) {
-    if (!list.readRaw(sectionName(slot), kStamp)) return std::nullopt;
-    const int32_t stamp = list.readInteger(sectionName(slot), kStamp, -1);
-    if (stamp < 0) return std::nullopt;
-    return stamp;
-}
-
 // The file holding a slot's picture: the picture, or its staging file when only that matches
 // the section's fingerprint; nullopt when neither does.
 std::optional<QString> matchingFile(const QString& picture, const QByteArray& print) {
@@ -233,6 +226,22 @@ void removeStaging(const std::array<QString, 3>& paths) {
     for (const QString& path : paths) QFile::remove(stagingPath(path));
 }
 
+std::array<QString, 3> resolveFiles(const ProfileFile& list, const QString& folder, int slot) {
+    std::array<QString, 3> files = picturePaths(folder, slot);
+    const auto prints = fingerprints(list, slot);
+    if (!prints) return files;
+    for (size_t i = 0; i < 3; ++i) {
+        const auto file = matchingFile(files[i], (*prints)[i]);
+        if (!file)
+            throw KioskError(
+                QStringLiteral("Archive slot %1 cannot be recalled: %2 belongs to another print")
+                    .arg(slot)
+                    .arg(fullPath(files[i])));
+        files[i] = *file;
+    }
+    return files;
+}
+
 }  // namespace
 
 void saveBitmap(const QString& path, const QImage& picture) {
@@ -241,6 +250,17 @@ void saveBitmap(const QString& path, const QImage& picture) {
 
 QImage loadBitmap(const QString& path) {
     return readBitmapFile(path);
+}
+
+std::optional<int32_t> slotStamp(const ProfileFile& list, int slot) {
+    if (!list.readRaw(sectionName(slot), kStamp)) return std::nullopt;
+    const int32_t stamp = list.readInteger(sectionName(slot), kStamp, -1);
+    if (stamp < 0) return std::nullopt;
+    return stamp;
+}
+
+std::array<QString, 3> slotFiles(const QString& folder, int slot) {
+    return resolveFiles(ProfileFile::load(listPath(folder)), folder, slot);
 }
 
 QString stagingPath(const QString& picturePath) {
@@ -252,7 +272,7 @@ uint8_t nextSlot(const QString& folder, uint8_t postPrintId) {
     int latest = -1;
     int32_t latestStamp = -1;
     for (int slot = 0; slot < 10; ++slot) {
-        const auto stamp = stampOf(list, slot);
+        const auto stamp = slotStamp(list, slot);
         if (stamp && *stamp > latestStamp) {
             latest = slot;
             latestStamp = *stamp;
@@ -290,7 +310,7 @@ void saveSlot(const QString& folder, int slot, const Slot& content) {
 
     int32_t stamp = 0;
     for (int other = 0; other < 10; ++other)
-        stamp = std::max(stamp, stampOf(list, other).value_or(0));
+        stamp = std::max(stamp, slotStamp(list, other).value_or(0));
     QByteArray prints;
     try {
         for (size_t i = 0; i < 3; ++i) {
@@ -310,21 +330,7 @@ void saveSlot(const QString& folder, int slot, const Slot& content) {
 
 Slot loadSlot(const QString& folder, int slot, const QDate& today) {
     const ProfileFile list = ProfileFile::load(listPath(folder));
-    const auto prints = fingerprints(list, slot);
-    const auto paths = picturePaths(folder, slot);
-    QString files[3] = {paths[0], paths[1], paths[2]};
-    if (prints) {
-        for (size_t i = 0; i < 3; ++i) {
-            const auto file = matchingFile(paths[i], (*prints)[i]);
-            if (!file)
-                throw KioskError(
-                    QStringLiteral(
-                        "Archive slot %1 cannot be recalled: %2 belongs to another print")
-                        .arg(slot)
-                        .arg(fullPath(paths[i])));
-            files[i] = *file;
-        }
-    }
+    const std::array<QString, 3> files = resolveFiles(list, folder, slot);
     Slot content;
     content.face1 = loadBitmap(files[0]);
     content.face2 = loadBitmap(files[1]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -100,6 +101,15 @@ bool slotExists(const QString& folder, int slot);
 // file) removes the staging files and leaves every file of the archive as it was. Throws
 // KioskError("Unable to write to <full path>") naming the file that failed.
 void saveSlot(const QString& folder, int slot, const Slot& content);
+// The slot's stamp, the print's number in the archive; nullopt for a section without one
+// (written before slots were stamped) or no section.
+std::optional<int32_t> slotStamp(const ProfileFile& list, int slot);
+// The files the slot's pictures are read from, face1, face2, baby: each picture, or its
+// staging file when only that matches the fingerprint the section holds (a save cut short
+// after lis.dat was written). A section without fingerprints gives the pictures. Only reads;
+// throws KioskError("Archive slot N cannot be recalled: <full path> belongs to another
+// print") when neither file matches, as loadSlot does.
+std::array<QString, 3> slotFiles(const QString& folder, int slot);
 // Reads a slot whose files exist: the three bitmaps, then the section with the defaults of
 // Entry for what is missing. Throws KioskError naming the file that is damaged or unreadable,
 // and "Archive slot N cannot be recalled: <full path> belongs to another print" when a

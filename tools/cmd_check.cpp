@@ -733,44 +733,46 @@ void checkArchive(Report& report, const QString& dir, const Settings& settings,
     const QString listName = QStringLiteral("back/lis.dat");
     const bool hasList = QFileInfo(archive::listPath(folder)).isFile();
     const ProfileFile list = ProfileFile::load(archive::listPath(folder));
-    int latest = -1;
+    bool stamped = false;
+    int latest = -1;  // by the pictures' times, for an archive without stamps
     QDateTime latestTime;
     for (int slot = 0; slot < 10; ++slot) {
         const std::array<QString, 3> paths{archive::face1Path(folder, slot),
                                            archive::face2Path(folder, slot),
                                            archive::babyPath(folder, slot)};
-        QStringList missing;
-        std::vector<QDateTime> times;
-        for (const QString& p : paths) {
-            const QFileInfo info(p);
-            if (info.isFile())
-                times.push_back(info.lastModified());
-            else
-                missing << info.fileName();
-        }
+        stamped = stamped || archive::slotStamp(list, slot).has_value();
         const bool section = list.hasSection(archive::sectionName(slot));
         const QString slotName = QStringLiteral("back/ slot %1").arg(slot);
-        if (missing.size() == 3) {
-            if (section)
-                report.note(listName,
-                            QStringLiteral("section lis_%1 has no pictures beside it (its "
-                                           "reprint does nothing)")
-                                .arg(slot));
+        // The kiosk's own test: a picture left as a staging file by a kill counts when the
+        // section's fingerprints can tell whether it belongs.
+        if (!archive::slotExists(folder, slot)) {
+            QStringList missing;
+            for (const QString& p : paths)
+                if (!QFileInfo::exists(p)) missing << QFileInfo(p).fileName();
+            if (missing.size() == 3) {
+                if (section)
+                    report.note(listName,
+                                QStringLiteral("section lis_%1 has no pictures beside it (its "
+                                               "reprint does nothing)")
+                                    .arg(slot));
+            } else {
+                report.problem(slotName,
+                               QStringLiteral("incomplete, %1 missing: its reprint does nothing")
+                                   .arg(missing.join(QStringLiteral(", "))));
+            }
             continue;
         }
-        if (!missing.isEmpty()) {
-            report.problem(slotName,
-                           QStringLiteral("incomplete, %1 missing: its reprint does nothing")
-                               .arg(missing.join(QStringLiteral(", "))));
-            continue;
-        }
+        // Whether the three pictures belong together is the archive's rule (the fingerprints
+        // in the slot's section); a slot written before slots were stamped can only be read.
+        std::array<QString, 3> files;
         try {
             archive::loadSlot(folder, slot, QDate::currentDate());
+            files = archive::slotFiles(folder, slot);
         } catch (const KioskError& e) {
             report.problem(slotName, QStringLiteral("%1 (its reprint stops there)").arg(e.text()));
             continue;
         }
-        for (const QString& p : paths)
+        for (const QString& p : files)
             if (const std::optional<QString> cut = truncatedBitmap(p))
                 report.problem(QStringLiteral("back/") + QFileInfo(p).fileName(), *cut);
         if (!section)
@@ -779,16 +781,12 @@ void checkArchive(Report& report, const QString& dir, const Settings& settings,
                                           "reprint uses default inputs and no words")
                                .arg(hasList ? listName : QStringLiteral("back/lis.dat (missing)"))
                                .arg(slot));
-        // One print writes a slot's three pictures within moments of each other.
-        const auto [first, last] = std::minmax_element(times.begin(), times.end());
-        if (first->secsTo(*last) > 120)
-            report.problem(slotName,
-                           QStringLiteral("its pictures come from different prints (written "
-                                          "%1 and %2)")
-                               .arg(first->toString(Qt::ISODate), last->toString(Qt::ISODate)));
-        if (latest < 0 || *last > latestTime) {
-            latest = slot;
-            latestTime = *last;
+        for (const QString& p : files) {
+            const QDateTime time = QFileInfo(p).lastModified();
+            if (latest < 0 || time > latestTime) {
+                latest = slot;
+                latestTime = time;
+            }
         }
         if (section) {
             const archive::Entry entry = archive::readEntry(list, slot, QDate::currentDate());
@@ -807,14 +805,25 @@ void checkArchive(Report& report, const QString& dir, const Settings& settings,
                                 .arg(count));
         }
     }
-    if (latest >= 0 && settings.postPrintId <= 9 &&
-        archive::slotForDigit(settings.postPrintId, 1) != latest)
+    if (stamped) {
+        // The kiosk takes the next slot from the stamps before every print and reprint.
+        const int next = archive::nextSlot(folder, settings.postPrintId);
+        if (next != settings.postPrintId)
+            report.note(QStringLiteral("config.dat"),
+                        QStringLiteral("PostPrintId=%1, but by the archive's stamps the next "
+                                       "print goes to slot %2: the kiosk goes by the stamps "
+                                       "and corrects it")
+                            .arg(settings.postPrintId)
+                            .arg(next));
+    } else if (latest >= 0 && settings.postPrintId <= 9 &&
+               archive::slotForDigit(settings.postPrintId, 1) != latest) {
         report.note(QStringLiteral("config.dat"),
                     QStringLiteral("PostPrintId=%1, but the latest archive slot is %2: keypad 1 "
                                    "reprints slot %3, not the latest print")
                         .arg(settings.postPrintId)
                         .arg(latest)
                         .arg(archive::slotForDigit(settings.postPrintId, 1)));
+    }
 }
 
 int runCheck(const QStringList& args) {

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/jpeg.h"
 #include "prediction/container.h"
+#include "printing/archive.h"
 #include "tests/support/testutil.h"
 #include "tests/tools/toolrun.h"
 
@@ -97,6 +99,22 @@ bool setConfig(const QString& dir, const QByteArray& from, const QByteArray& to)
     return writeFile(dir + QStringLiteral("/config.dat"), text);
 }
 
+// Stores one print in the kiosk's archive of dir the way the kiosk does, stamped and with
+// pictures in a shade of its own.
+bool storePrint(const QString& dir, int slot, Qt::GlobalColor shade) {
+    QImage picture(90, 120, QImage::Format_RGB888);
+    picture.fill(shade);
+    archive::Slot print{picture, picture, picture, {}};
+    print.entry.Birthday1 = QDate(1990, 5, 1);
+    print.entry.Birthday2 = QDate(1991, 6, 2);
+    try {
+        archive::saveSlot(archive::folderPath(dir + QStringLiteral("/")), slot, print);
+    } catch (const KioskError&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST_F(CheckTest, TheDemoFolderIsCleanAndNothingIsWritten) {
@@ -119,7 +137,7 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
     struct Case {
         const char* what;
         std::function<bool(const QString& dir)> damage;
-        const char* line;  // the start of the expected line
+        const char* line;  // the start of the expected line; {dir} stands for the folder
         int exitCode;
     };
     const Case cases[] = {
@@ -271,6 +289,28 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          "back/ slot 9: has pictures but back/lis.dat (missing) has no section lis_9", 1},
         {"archive slot mixed from two prints",
          [](const QString& d) {
+             // A picture of the next print copied over one of slot 2.
+             const QString back = d + "/back/";
+             return storePrint(d, 2, Qt::darkCyan) && storePrint(d, 3, Qt::darkRed) &&
+                    QFile::remove(back + "camera2_2.bmp") &&
+                    QFile::copy(back + "camera2_3.bmp", back + "camera2_2.bmp");
+         },
+         "back/ slot 2: Archive slot 2 cannot be recalled: {dir}/back/camera2_2.bmp belongs to "
+         "another print (its reprint stops there)",
+         1},
+        {"archive slot finished from its staging file, PostPrintId behind the stamps",
+         [](const QString& d) {
+             // Killed after lis.dat named the new print: the old picture is still in place.
+             const QString back = d + "/back/";
+             return storePrint(d, 2, Qt::darkCyan) && storePrint(d, 3, Qt::darkRed) &&
+                    QFile::copy(back + "camera1_3.bmp", back + "camera1_3.bmp.new") &&
+                    writeFile(back + "camera1_3.bmp", bitmap(90, 120));
+         },
+         "config.dat: note: PostPrintId=0, but by the archive's stamps the next print goes to "
+         "slot 4: the kiosk goes by the stamps and corrects it",
+         0},
+        {"archive slot without stamps, its pictures written a day apart",
+         [](const QString& d) {
              const QString back = d + "/back/";
              if (!writeFile(back + "camera1_2.bmp", bitmap(90, 120)) ||
                  !writeFile(back + "camera2_2.bmp", bitmap(90, 120)) ||
@@ -282,7 +322,9 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
                     older.setFileTime(QDateTime::currentDateTime().addDays(-1),
                                       QFileDevice::FileModificationTime);
          },
-         "back/ slot 2: its pictures come from different prints", 1},
+         "config.dat: note: PostPrintId=0, but the latest archive slot is 2: keypad 1 reprints "
+         "slot 9",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,10 +332,13 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
         const QString dir = copy.path() + QStringLiteral("/kiosk");
         ASSERT_TRUE(copyTree(demo(), dir));
         ASSERT_TRUE(c.damage(dir));
+        const QStringList before = folderState(dir);
         const ToolRun run = runTool({QStringLiteral("check"), dir});
+        // Nothing is settled or repaired, not even a staging file a kill left.
+        EXPECT_EQ(folderState(dir), before);
         EXPECT_EQ(run.exitCode, c.exitCode);
         const QStringList problems = problemLines(run);
-        const QString expected = QString::fromUtf8(c.line);
+        const QString expected = QString::fromUtf8(c.line).replace(QLatin1String("{dir}"), dir);
         bool found = false;
         for (const QString& line : run.lines) found = found || line.startsWith(expected);
         EXPECT_TRUE(found) << "expected: " << c.line << "\ngot:\n"
