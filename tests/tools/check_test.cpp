@@ -211,11 +211,13 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
              const QByteArray file = readFile(d + "/data2/01.dat");
              return writeFile(d + "/data2/01.dat", file.left(file.size() / 2));
          },
-         "data2/01.dat: the baby picture is damaged: Premature end of JPEG file", 1},
+         "data2/01.dat: the baby picture does not decode: Premature end of JPEG file (the kiosk "
+         "stops composing with this message)",
+         1},
         {"board picture cut off before its mask",
          [](const QString& d) {
              // The kiosk hands the decoder everything from the board picture on, so a board
-             // picture cut short runs into the mask.
+             // picture cut short runs into the mask, which the decoder refuses as missing data.
              const QByteArray file = readFile(d + "/board1/02.dat");
              const ContainerResult<BoardParts> parts = splitBoardContainer(file);
              if (!parts.ok()) return false;
@@ -223,8 +225,8 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
              return writeFile(d + "/board1/02.dat",
                               packBoardContainer(parts.value->layout, cut, parts.value->maskJpeg));
          },
-         "board1/02.dat: the board picture does not decode: Invalid JPEG file structure: two SOI "
-         "markers (the kiosk stops composing with this message)",
+         "board1/02.dat: the board picture does not decode: Corrupt JPEG data: premature end of "
+         "data segment (the kiosk stops composing with this message)",
          1},
         {"place below the board",
          [](const QString& d) {
