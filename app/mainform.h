@@ -186,6 +186,9 @@ public:
     void PickWords();
     bool ReadBoardContainer(const QString& path);
     bool ReadBabyContainer(const QString& path);
+    // Both templates of a compose, decoded side by side (prediction/templates.cpp).
+    enum class TemplateLoad { Loaded, BoardMissing, BabyMissing };
+    TemplateLoad LoadTemplates();
 
     QStringList WordDatList, Word1DatList, Word2DatList;
     QStringList Data1List, Data2List, Data3List, Data4List, Board1List, Board2List, Board3List;

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "platform/errors.h"
+#include "platform/picturememory.h"
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. We longjmp
 // back to a setjmp placed in a small phase function that touches nothing but plain data
@@ -205,6 +206,43 @@ QImage decodeJpeg(const QByteArray& data, QString* warning) {
     cmykToBgr(buffer.data(), int(width), int(height), cinfo.saw_Adobe_marker != 0, image);
     if (warning) *warning = QString::fromLatin1(err.warning);
     return image;
+}
+
+void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning) {
+    ErrorManager err;
+    installErrorManager(err);
+    jpeg_decompress_struct cinfo{};
+    DecompressorGuard guard{&cinfo};
+    if (!createDecompressor(&cinfo, &err)) throwDecoderError(err);
+    if (!readHeader(&cinfo, &err, reinterpret_cast<const unsigned char*>(data.constData()),
+                    static_cast<unsigned long>(data.size())))
+        throwDecoderError(err);
+
+    const int64_t width = cinfo.output_width;
+    const int64_t height = cinfo.output_height;
+    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    if (width <= 0 || height <= 0 || width * height * (cmyk ? 4 : 3) > kMaxJpegPixelBytes)
+        throw KioskError(QStringLiteral("JPEG picture too large: %1 x %2").arg(width).arg(height));
+
+    // isDetached: writing through bits() must not copy the picture first.
+    const bool reusable = target.format() == QImage::Format_BGR888 && target.width() == width &&
+                          target.height() == height && target.isDetached();
+    if (!reusable) {
+        target = QImage();  // its memory can serve the new picture
+        target = newPicture(int(width), int(height), QImage::Format_BGR888);
+    }
+    if (target.isNull())
+        throw KioskError(
+            QStringLiteral("Out of memory for a %1 x %2 JPEG picture").arg(width).arg(height));
+    if (!cmyk) {
+        if (!readRows(&cinfo, &err, target.bits(), size_t(target.bytesPerLine())))
+            throwDecoderError(err);
+    } else {
+        std::vector<unsigned char> buffer(size_t(width * height * 4));
+        if (!readRows(&cinfo, &err, buffer.data(), size_t(width) * 4)) throwDecoderError(err);
+        cmykToBgr(buffer.data(), int(width), int(height), cinfo.saw_Adobe_marker != 0, target);
+    }
+    if (warning) *warning = QString::fromLatin1(err.warning);
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality) {
