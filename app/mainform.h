@@ -209,6 +209,7 @@ public:
     // --- Printing and records (printing/)
     void ChoosePaper();
     void PrintResult();
+    QImage BuildPrintPicture(const QRect& rectangle);  // [Print] FullResolution=1
     void RecordPrint();
     bool LoadStats();
     void SaveStats();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -244,6 +245,16 @@ QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHe
 
     drawWords(board, input, s);
     return board;
+}
+
+QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels) {
+    const int64_t pixels = int64_t(rectangle.width()) * rectangle.height();
+    if (rectangle.isEmpty() || pixels <= maxPixels) return rectangle;
+    const long double k = std::sqrt(static_cast<long double>(maxPixels) / pixels);
+    QSize box(Trunc(rectangle.width() * k), Trunc(rectangle.height() * k));
+    // The square root is inexact; step down until the box fits.
+    while (int64_t(box.width()) * box.height() > maxPixels) box -= QSize(1, 1);
+    return box.expandedTo(QSize(1, 1));
 }
 
 void drawWords(QImage& picture, const CompositionInput& input, double s) {

@@ -8,6 +8,8 @@
 
 #include "app/mainform.h"
 #include "platform/errors.h"
+#include "platform/profilefile.h"
+#include "prediction/compose.h"
 #include "printing/printer.h"
 #include "printing/printlayout.h"
 #include "printing/printmargin.h"
@@ -48,7 +50,42 @@ void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layou
     painter.drawText(QPoint(topLeft.x(), topLeft.y() + metrics.ascent()), kDisclaimer);
 }
 
+// [Print] FullResolution= in config.dat: 0 (the default) prints the screen picture
+// stretched into its rectangle; any other value composes the picture again at the
+// rectangle's size in device pixels. Read at every print, like the printer's own settings.
+bool fullResolutionWanted(const QString& programDir) {
+    const ProfileFile config = ProfileFile::load(programDir + QStringLiteral("config.dat"));
+    return config.readInteger(QStringLiteral("Print"), QStringLiteral("FullResolution"), 0) != 0;
+}
+
+// Larger rectangles (A4 from a 1200 dpi queue) are built at this size and stretched.
+constexpr int64_t kMaxFullResolutionPixels = int64_t(40) * 1000 * 1000;
+
 }  // namespace
+
+// The picture drawn into the print rectangle at full resolution: the composition of
+// ResultBitmap made again at the rectangle's size, so the faces, the baby and the board keep
+// the detail of their sources instead of the 568 x 399 screen picture's. The form's inputs
+// are first checked against the screen picture: where they no longer make it (a rebuild that
+// failed after reading its board) or cannot be built at print size, the screen picture is
+// printed, as the print must show what the customer saw.
+QImage TFrmMain::BuildPrintPicture(const QRect& rectangle) {
+    try {
+        QImage screen;
+        BuildResultPicture(screen, ResultRect.width(), ResultRect.height());
+        if (screen != ResultBitmap) return ResultBitmap;
+        const QSize box = boxWithinPixels(rectangle.size(), kMaxFullResolutionPixels);
+        QImage picture;
+        BuildResultPicture(picture, box.width(), box.height());
+        // The fitted picture can be a row or a column short of a rectangle made from the
+        // screen picture's rounded size; rows and columns are repeated as on the screen, so
+        // that the page holds one image pixel per device pixel.
+        if (box == rectangle.size() && picture.size() != box) picture = stretchToBgr(picture, box);
+        return picture;
+    } catch (const KioskError&) {
+        return ResultBitmap;
+    }
+}
 
 void TFrmMain::ChoosePaper() {
     NoteActivity();
@@ -90,12 +127,15 @@ void TFrmMain::PrintResult() {
     printer.setPageOrientation(layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setDocName(kJobTitle);
 
+    const QImage picture = fullResolutionWanted(ProgramDir)
+                               ? BuildPrintPicture(layout.picture.toQRect())
+                               : ResultBitmap;
     QPainter painter;
     if (!painter.begin(&printer))
         throw KioskError(
             QStringLiteral("Printing on %1 could not start.").arg(target->destination()));
     try {
-        drawPage(painter, ResultBitmap, layout, dpi);
+        drawPage(painter, picture, layout, dpi);
     } catch (...) {
         painter.end();  // the document is ended also when drawing fails
         throw;
