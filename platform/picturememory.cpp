@@ -7,6 +7,20 @@
 
 namespace {
 
+// AddressSanitizer watches heap memory only: under it every picture is an ordinary QImage,
+// so that a read or write past a picture's end is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr size_t kHugePage = size_t(2) << 20;
 
 struct Buffer {
@@ -41,7 +55,8 @@ class Store {
     Buffer take(size_t bytes) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (size_t i = 0; i < kept_.size(); ++i)
+            // The latest released first: its pages are the likeliest to be in the caches.
+            for (size_t i = kept_.size(); i-- > 0;)
                 if (kept_[i].bytes == bytes) {
                     const Buffer found = kept_[i];
                     kept_.erase(kept_.begin() + ptrdiff_t(i));
@@ -110,7 +125,7 @@ QImage newPicture(int width, int height, QImage::Format format) {
     // Rows padded to 32 bits, as QImage pads its own.
     const int64_t bytesPerLine = (int64_t(width) * probe.depth() + 31) / 32 * 4;
     const int64_t bytes = bytesPerLine * height;
-    if (bytes < kLargePictureBytes) return QImage(width, height, format);
+    if (bytes < kLargePictureBytes || kSanitized) return QImage(width, height, format);
     const Buffer buffer = store().take(size_t(bytes));
     if (!buffer.data) return QImage();
     auto* release = new Release{buffer};

@@ -12,7 +12,8 @@
 //   compose's, which is reuse of memory, not of content;
 // - a fresh buffer is an anonymous mapping advised for transparent huge pages, so a picture
 //   of 100 MB is faulted in 2 MB steps instead of 4 KB ones.
-// Small pictures are ordinary QImages. All functions are safe to call from any thread.
+// Small pictures, and every picture in a build with AddressSanitizer, are ordinary QImages.
+// All functions are safe to call from any thread.
 
 // Pictures of at least this many bytes come from the store.
 constexpr int64_t kLargePictureBytes = int64_t(1) << 20;
