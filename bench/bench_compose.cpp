@@ -102,6 +102,7 @@ void composeFromFiles(benchmark::State& state, int boxWidth, int boxHeight) {
     for (auto _ : state) {
         ContainerResult<PendingBoard> board = startReadBoardContainer(Fixture::read(f.boardPath));
         ContainerResult<PendingBaby> baby = startReadBabyContainer(Fixture::read(f.babyPath));
+        baby.value->baby.decodeHereIfQueued();
         const BoardContents boardPictures = board.value->take();
         const BabyContents babyPicture = baby.value->take();
         QImage result =

@@ -241,12 +241,15 @@ class PendingPicture::Job : public QRunnable {
         done_ = true;
         finished_.notify_all();
     }
+    // Runs the job here when no pool thread has taken it yet.
+    bool runHereIfQueued() {
+        if (!decodingPool().tryTake(this)) return false;
+        run();
+        return true;
+    }
     // Runs the job here when no pool thread has taken it yet, else waits for it.
     void finish() {
-        if (decodingPool().tryTake(this)) {
-            run();
-            return;
-        }
+        if (runHereIfQueued()) return;
         std::unique_lock<std::mutex> lock(mutex_);
         finished_.wait(lock, [this] { return done_; });
     }
@@ -288,6 +291,10 @@ PendingPicture::~PendingPicture() {
 
 QImage PendingPicture::take() {
     return job_ ? job_->take() : QImage();
+}
+
+void PendingPicture::decodeHereIfQueued() {
+    if (job_) job_->runHereIfQueued();
 }
 
 BoardContents PendingBoard::take() {

@@ -98,6 +98,10 @@ class PendingPicture {
     ~PendingPicture();
     // Once only; a default-made PendingPicture gives a null picture.
     QImage take();
+    // Decodes the picture on the calling thread now when no pool thread has started it, so
+    // that a thread about to wait for other pictures works instead. The result (or error)
+    // is kept for take().
+    void decodeHereIfQueued();
 
   private:
     std::unique_ptr<Job> job_;

@@ -120,6 +120,8 @@ TFrmMain::TemplateLoad TFrmMain::LoadTemplates() {
         babyReadError = std::current_exception();
     }
 
+    // With every pool thread busy on the board, this one decodes the baby meanwhile.
+    if (baby && baby->ok()) baby->value->baby.decodeHereIfQueued();
     BoardContents read = board.value->take();
     Layout = read.layout;
     BoardBitmap = std::move(read.board);
