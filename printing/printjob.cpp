@@ -77,9 +77,10 @@ QImage TFrmMain::BuildPrintPicture(const QRect& rectangle) {
         const QSize box = boxWithinPixels(rectangle.size(), kMaxFullResolutionPixels);
         QImage picture;
         BuildResultPicture(picture, box.width(), box.height());
-        // The fitted picture can be a row or a column short of a rectangle made from the
-        // screen picture's rounded size; rows and columns are repeated as on the screen, so
-        // that the page holds one image pixel per device pixel.
+        // The rectangle keeps the ratio of the screen picture, whose size was cut to whole
+        // pixels, so the board fitted into it can come out a few rows or columns short (1336
+        // x 1002 in 1336 x 1004 for a 4:3 board on A6): they are repeated, as the screen
+        // repeats them, so that the page holds one image pixel per device pixel.
         if (box == rectangle.size() && picture.size() != box) picture = stretchToBgr(picture, box);
         return picture;
     } catch (const KioskError&) {
