@@ -187,6 +187,9 @@ public:
     void PickWords();
     bool ReadBoardContainer(const QString& path);
     bool ReadBabyContainer(const QString& path);
+    // Both templates of a compose, decoded side by side (prediction/templates.cpp).
+    enum class TemplateLoad { Loaded, BoardMissing, BabyMissing };
+    TemplateLoad LoadTemplates();
 
     QStringList WordDatList, Word1DatList, Word2DatList;
     QStringList Data1List, Data2List, Data3List, Data4List, Board1List, Board2List, Board3List;
@@ -207,6 +210,7 @@ public:
     // --- Printing and records (printing/)
     void ChoosePaper();
     void PrintResult();
+    QImage BuildPrintPicture(const QRect& rectangle);  // [Print] FullResolution=1
     void RecordPrint();
     bool LoadStats();
     void SaveStats();

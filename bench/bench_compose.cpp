@@ -1,19 +1,21 @@
 // The result picture from the template files on disk, against decoding alone: the build
-// after decoding should stay small beside the decoding it cannot avoid.
+// after decoding should stay small beside the decoding it cannot avoid, and the pictures,
+// decoded side by side, should beat decoding them one after another.
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "platform/errors.h"
 #include "bench/benchpictures.h"
+#include "platform/errors.h"
 #include "platform/jpeg.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
 
 namespace {
-
 
 // A mask like a template's: black, with white feathered ovals at the places.
 QImage demoMask(int width, int height, const BoardLayout& layout) {
@@ -78,26 +80,64 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_Compose(benchmark::State& state) {
+CompositionInput composeInput(const BoardContents& board, const BabyContents& baby) {
+    Fixture& f = fixture();
+    CompositionInput input;
+    input.board = board.board;
+    input.mask = board.mask;
+    input.layout = board.layout;
+    input.baby = baby.baby;
+    input.face1 = f.face1;
+    input.face2 = f.face2;
+    input.twoFaces = true;
+    input.twins = true;
+    input.word1 = QStringLiteral("祝你们的宝宝健康快乐成长");
+    return input;
+}
+
+// A compose as the kiosk makes it: both files read, the three pictures decoded side by side,
+// the result built into a box.
+void composeFromFiles(benchmark::State& state, int boxWidth, int boxHeight) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        ContainerResult<BoardContents> board = readBoardContainer(Fixture::read(f.boardPath));
-        ContainerResult<BabyContents> baby = readBabyContainer(Fixture::read(f.babyPath));
-        CompositionInput input;
-        input.board = board.value->board;
-        input.mask = board.value->mask;
-        input.layout = board.value->layout;
-        input.baby = baby.value->baby;
-        input.face1 = f.face1;
-        input.face2 = f.face2;
-        input.twoFaces = true;
-        input.twins = true;
-        input.word1 = QStringLiteral("祝你们的宝宝健康快乐成长");
-        QImage result = buildResultPicture(input, 568, 399);
+        ContainerResult<PendingBoard> board = startReadBoardContainer(Fixture::read(f.boardPath));
+        ContainerResult<PendingBaby> baby = startReadBabyContainer(Fixture::read(f.babyPath));
+        baby.value->baby.decodeHereIfQueued();
+        const BoardContents boardPictures = board.value->take();
+        const BabyContents babyPicture = baby.value->take();
+        QImage result =
+            buildResultPicture(composeInput(boardPictures, babyPicture), boxWidth, boxHeight);
         benchmark::DoNotOptimize(result.constBits());
     }
 }
-BENCHMARK(BM_Compose)->Unit(benchmark::kMillisecond);
+
+void BM_Compose(benchmark::State& state) {
+    composeFromFiles(state, 568, 399);
+}
+BENCHMARK(BM_Compose)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same compose at print size: A4 at 600 dpi, the 1600 x 1200 board built at 6600 x 4950.
+void BM_ComposeA4At600(benchmark::State& state) {
+    composeFromFiles(state, 6600, 4950);
+}
+BENCHMARK(BM_ComposeA4At600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of a compose: the three pictures of BM_Compose decoded one after another with
+// plain libjpeg-turbo into buffers that are reused.
+void BM_DecodeWarm(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<unsigned char> board, mask, baby;
+    for (auto _ : state) {
+        decodePlain(f.boardJpeg, board);
+        decodePlain(f.maskJpeg, mask);
+        decodePlain(f.babyJpeg, baby);
+        benchmark::DoNotOptimize(board.data());
+        benchmark::DoNotOptimize(mask.data());
+        benchmark::DoNotOptimize(baby.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DecodeWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeOnly(benchmark::State& state) {
     Fixture& f = fixture();
@@ -110,7 +150,7 @@ void BM_DecodeOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(baby.constBits());
     }
 }
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The build alone, from decoded pictures: what the composition adds to the decoding.
 void BM_BuildOnly(benchmark::State& state) {

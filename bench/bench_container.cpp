@@ -1,11 +1,11 @@
 // Reading a board container (file, structure checks, both pictures decoded) against the
 // decoding it cannot avoid: the same two JPEG pictures decoded with libjpeg-turbo directly,
-// into a buffer that is reused.
+// into a buffer that is reused. Wall-clock time: the container's pictures are decoded on
+// two threads, which the CPU time of the benchmark's own thread would not show.
 #include <cstdio>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +15,6 @@
 #include "prediction/container.h"
 
 namespace {
-
 
 // Black with white ovals at the places, like a template's mask.
 QImage maskLike(int width, int height) {
@@ -58,28 +57,6 @@ BoardFixture& boardFixture() {
     return f;
 }
 
-// Plain libjpeg-turbo: memory source, blue-green-red rows straight into `out`. The pictures
-// are known to be good, so the library's own error exit is left in place.
-void decodePlain(const QByteArray& jpeg, std::vector<unsigned char>& out) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()),
-                 static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&info);
-    const size_t stride = size_t(info.output_width) * 3;
-    out.resize(stride * info.output_height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.data() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-}
-
 // What the kiosk does for every compose and board change: the whole file read, the
 // structure checked, board and mask decoded into 24-bit pictures.
 void BM_ReadBoardContainer(benchmark::State& state) {
@@ -99,7 +76,7 @@ void BM_ReadBoardContainer(benchmark::State& state) {
         benchmark::DoNotOptimize(read.value->mask.constBits());
     }
 }
-BENCHMARK(BM_ReadBoardContainer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBoardContainer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same two pictures, already in memory, decoded with nothing around them.
 void BM_DecodeBoardJpeg(benchmark::State& state) {
@@ -113,6 +90,6 @@ void BM_DecodeBoardJpeg(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DecodeBoardJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBoardJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,7 +8,10 @@
 # repeats (--benchmark_repetitions=N), else the mean of its iterations. A limit in
 # milliseconds is judged on wall-clock time (what a person waits); a ratio to the floor on
 # CPU time ("cpu x"), since both sides are CPU-bound and wall-clock time on a shared machine
-# also counts the time other processes took.
+# also counts the time other processes took; except where the benchmark spreads its work
+# over threads (the template decoding), whose ratio is judged on wall-clock time ("ratio"),
+# the only time that shows the threads' gain. Those are worth running on a quiet machine
+# (see `uptime`), with --benchmark_repetitions=5 for medians.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${BUILD_DIR:-build}"
@@ -51,6 +54,7 @@ function field(line) {
     if (name == "") next
     base = name
     sub(/\/(iterations|repeats):[0-9]+.*/, "", base)
+    sub(/\/real_time/, "", base)
     sub(/_(mean|median|stddev|cv)$/, "", base)
     if (err) { failed[base] = 1; if (!(base in seen)) { seen[base] = 1; order[++n] = base }; next }
     if (real == "") next
@@ -62,20 +66,23 @@ function field(line) {
     if (!(base in seen)) { seen[base] = 1; order[++n] = base }
 }
 END {
-    floorOf["BM_Compose"] = "BM_DecodeOnly";          maxRatio["BM_Compose"] = 1.3
-    floorOf["BM_BuildOnly"] = "BM_DecodeOnly"
+    floorOf["BM_Compose"] = "BM_DecodeWarm";          maxRatio["BM_Compose"] = 0.8; byWall["BM_Compose"] = 1
+    floorOf["BM_ComposeA4At600"] = "BM_DecodeWarm";   maxMs["BM_ComposeA4At600"] = 1000
+    floorOf["BM_DecodeOnly"] = "BM_DecodeWarm"
+    floorOf["BM_BuildOnly"] = "BM_DecodeWarm"
     floorOf["BM_DragStep"] = "BM_FramingCopy";        maxRatio["BM_DragStep"] = 10; maxMs["BM_DragStep"] = 1
     floorOf["BM_CornerDragStep"] = "BM_FramingCopy"
-    floorOf["BM_ReadBoardContainer"] = "BM_DecodeBoardJpeg"
+    floorOf["BM_ReadBoardContainer"] = "BM_DecodeBoardJpeg"; maxRatio["BM_ReadBoardContainer"] = 1.2
+    byWall["BM_ReadBoardContainer"] = 1
     floorOf["BM_CountAndSave"] = "BM_WriteStatsFloor"
     floorOf["BM_StartUp"] = "BM_ListLibraries";       maxMs["BM_StartUp"] = 300
     floorOf["BM_SnapshotToFraming1080"] = "BM_FrameCopy1080"; maxMs["BM_SnapshotToFraming1080"] = 100
     # A 1920x1080 camera at 30 frames a second: each frame converted within its 33 ms.
     maxMs["BM_PreviewFrameToImage1080"] = 33;         maxMs["BM_PreviewPaint1080"] = 8
-    isFloor["BM_DecodeOnly"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
+    isFloor["BM_DecodeWarm"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
     isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = isFloor["BM_FrameCopy1080"] = 1
 
-    printf "%-22s %11s %11s  %-19s %11s %8s %8s  %-20s %s\n", "benchmark", "wall ms", "cpu ms", \
+    printf "%-22s %11s %11s  %-19s %11s %8s %8s  %-24s %s\n", "benchmark", "wall ms", "cpu ms", \
         "floor", "floor ms", "ratio", "cpu x", "target", "verdict"
     missed = 0
     for (i = 1; i <= n; ++i) {
@@ -88,17 +95,19 @@ END {
         }
         target = ""; verdict = ""
         if (b in maxMs) target = sprintf("<= %g ms", maxMs[b])
-        if (b in maxRatio) target = target (target == "" ? "" : ", ") sprintf("<= %gx", maxRatio[b])
+        if (b in maxRatio)
+            target = target (target == "" ? "" : ", ") sprintf("<= %gx %s", maxRatio[b], (b in byWall) ? "wall" : "cpu")
         if (target != "") {
             ok = 1
             if ((b in maxMs) && wall[b] > maxMs[b]) ok = 0
-            if ((b in maxRatio) && (cpuRatio == "" || cpuRatio + 0 > maxRatio[b])) ok = 0
+            judged = (b in byWall) ? ratio : cpuRatio
+            if ((b in maxRatio) && (judged == "" || judged + 0 > maxRatio[b])) ok = 0
             if (b in failed) ok = 0
             verdict = ok ? "met" : "MISSED"
             if (!ok) missed = 1
         }
         if (b in failed) { verdict = "ERROR (see the benchmark output)"; missed = 1 }
-        printf "%-22s %11.4f %11.4f  %-19s %11s %8s %8s  %-20s %s\n", b, wall[b], proc[b], \
+        printf "%-22s %11.4f %11.4f  %-19s %11s %8s %8s  %-24s %s\n", b, wall[b], proc[b], \
             (f == "" ? "-" : f), floorMs, ratio, cpuRatio, target, verdict
         if (b in cold) printf "%-22s %11.4f   (first start of the process)\n", b " cold", cold[b]
     }

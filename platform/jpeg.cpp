@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include "platform/errors.h"
+#include "platform/picturememory.h"
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. We longjmp
 // back to a setjmp placed in a small phase function that touches nothing but plain data
@@ -345,6 +346,39 @@ QImage decodeJpeg(const QByteArray& data, const JpegLimits& limits, QString* war
     cmykToBgr(buffer.data(), int(width), int(height), cinfo.saw_Adobe_marker != 0, image);
     if (warning) *warning = QString::fromLatin1(err.warning);
     return image;
+}
+
+void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning) {
+    // The same limits as decodeJpeg: pixels from the header, libjpeg's memory, scans, truncation.
+    Decoder decoder(data, JpegLimits());
+    jpeg_decompress_struct& cinfo = decoder.cinfo;
+    ErrorManager& err = decoder.err;
+
+    const int64_t width = cinfo.output_width;
+    const int64_t height = cinfo.output_height;
+    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
+    if (width <= 0 || height <= 0 || width * height * (cmyk ? 4 : 3) > kMaxJpegPixelBytes)
+        throw KioskError(QStringLiteral("JPEG picture too large: %1 x %2").arg(width).arg(height));
+
+    // isDetached: writing through bits() must not copy the picture first.
+    const bool reusable = target.format() == QImage::Format_BGR888 && target.width() == width &&
+                          target.height() == height && target.isDetached();
+    if (!reusable) {
+        target = QImage();  // its memory can serve the new picture
+        target = newPicture(int(width), int(height), QImage::Format_BGR888);
+    }
+    if (target.isNull())
+        throw KioskError(
+            QStringLiteral("Out of memory for a %1 x %2 JPEG picture").arg(width).arg(height));
+    if (!cmyk) {
+        if (!readRows(&cinfo, &err, target.bits(), size_t(target.bytesPerLine())))
+            throwDecoderError(err);
+    } else {
+        std::vector<unsigned char> buffer(size_t(width * height * 4));
+        if (!readRows(&cinfo, &err, buffer.data(), size_t(width) * 4)) throwDecoderError(err);
+        cmykToBgr(buffer.data(), int(width), int(height), cinfo.saw_Adobe_marker != 0, target);
+    }
+    if (warning) *warning = QString::fromLatin1(err.warning);
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality) {

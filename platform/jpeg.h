@@ -68,6 +68,14 @@ QImage decodeJpeg(const QByteArray& data, QString* warning);
 // value leaves the picture as it is.
 QImage applyExifOrientation(const QImage& picture, int orientation);
 
+// The same decoding into `target`: when `target` is already a QImage::Format_BGR888 picture
+// of the JPEG's size that shares its pixels with no other QImage, the rows are written over
+// its own memory; otherwise `target` is replaced by a picture from newPicture (which reuses
+// the memory of a released picture of the same size). Same errors as decodeJpeg; after an
+// error `target` holds whatever rows were decoded, so callers decode into a picture of their
+// own and store it only on success. Safe to run on several threads at once.
+void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning = nullptr);
+
 // Encodes a picture as a baseline JPEG file (quality 1..100, clamped; 4:2:0 sampling).
 // Any QImage format is accepted; alpha is dropped. Throws KioskError on failure or for a
 // null picture.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include <QPainter>
 
 #include "platform/errors.h"
+#include "platform/picturememory.h"
 #include "platform/surface.h"
 
 namespace {
@@ -39,41 +41,45 @@ inline uchar blendByte(const double* weights, int m, int b, int p) {
     return static_cast<uchar>(Trunc((1.0L - w) * b + w * p));
 }
 
-// Row or column of the source pixel that each of the first `count` target pixels takes
-// (as stretchNearest), times `step`.
-std::vector<int> nearestIndex(int sourceLength, int targetLength, int count, int step) {
+// Row or column of the source pixel that each target pixel from `first` to `first + count`
+// takes (as stretchNearest), times `step`.
+std::vector<int> nearestIndex(int sourceLength, int targetLength, int first, int count, int step) {
     std::vector<int> index(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         index[static_cast<size_t>(i)] =
-            static_cast<int>(int64_t(i) * sourceLength / targetLength) * step;
+            static_cast<int>(int64_t(first + i) * sourceLength / targetLength) * step;
     return index;
 }
 
-// The first `columns` columns of a nearest-pixel stretch of `source` to `size`, as a
-// QImage::Format_BGR888 picture: a placement cut off at the board's edge is stretched
-// only as far as it shows.
-QImage stretchColumns(const QImage& source, const QSize& size, int columns) {
-    if (size.isEmpty() || columns <= 0) return QImage();
-    columns = std::min(columns, size.width());
+// The part `region` of a nearest-pixel stretch of `source` to `size`, as a
+// QImage::Format_BGR888 picture of the region's size: a placement cut off at the board's
+// edge is stretched only as far as it shows, and the mask only where something is blended.
+// `region` must lie inside `size`.
+QImage stretchRegion(const QImage& source, const QSize& size, const QRect& region) {
+    if (size.isEmpty() || region.isEmpty()) return QImage();
+    const int columns = region.width(), rows = region.height();
+    QImage out = newPicture(columns, rows, QImage::Format_BGR888);
+    if (out.isNull())
+        throw KioskError(
+            QStringLiteral("Out of memory for a %1 x %2 picture").arg(columns).arg(rows));
     if (source.isNull()) {
-        QImage black(columns, size.height(), QImage::Format_BGR888);
-        black.fill(0);
-        return black;
+        out.fill(0);
+        return out;
     }
     if (source.format() != QImage::Format_BGR888) {
-        // Nearest sampling and a per-pixel format conversion commute, so the smaller
-        // picture is the one converted. Pictures of under a byte a pixel cannot be
-        // addressed byte-wise and are converted first.
-        if (source.depth() < 8 || columns < size.width())
-            return stretchColumns(source.convertToFormat(QImage::Format_BGR888), size, columns);
+        // Nearest sampling and a per-pixel format conversion commute. Pictures of under a
+        // byte a pixel cannot be addressed byte-wise and are converted first; so is any
+        // picture that is not stretched whole.
+        if (source.depth() < 8 || region.size() != size)
+            return stretchRegion(source.convertToFormat(QImage::Format_BGR888), size, region);
         return stretchNearest(source, size).convertToFormat(QImage::Format_BGR888);
     }
-    const int height = size.height();
-    QImage out(columns, height, QImage::Format_BGR888);
-    const std::vector<int> column = nearestIndex(source.width(), size.width(), columns, 3);
-    const std::vector<int> row = nearestIndex(source.height(), height, height, 1);
+    const std::vector<int> column =
+        nearestIndex(source.width(), size.width(), region.left(), columns, 3);
+    const std::vector<int> row =
+        nearestIndex(source.height(), size.height(), region.top(), rows, 1);
     const size_t rowBytes = size_t(columns) * 3;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < rows; ++y) {
         uchar* dst = out.scanLine(y);
         if (y > 0 && row[size_t(y)] == row[size_t(y) - 1]) {
             std::memcpy(dst, out.constScanLine(y - 1), rowBytes);
@@ -88,6 +94,44 @@ QImage stretchColumns(const QImage& source, const QSize& size, int columns) {
         }
     }
     return out;
+}
+
+// What of `rect` can be blended into a board of `boardSize`: the columns left of the right
+// edge. Throws for a rectangle above, left of or below the board, before anything changes.
+int blendColumns(const QSize& boardSize, const Rect& rect) {
+    if (rect.width() <= 0 || rect.height() <= 0) return 0;
+    if (rect.Left < 0 || rect.Top < 0 || rect.Bottom > boardSize.height())
+        throw KioskError(QStringLiteral("Scan line index out of range"));
+    // Templates are made so that nothing reaches past the right edge; what does is cut off.
+    return std::max(0, std::min(rect.width(), boardSize.width() - rect.Left));
+}
+
+// The blend of the first `columns` columns of `rect`; maskRow(r) points at the mask's
+// value under the rectangle's first pixel of row r.
+template <typename MaskRow>
+void blendRows(QImage& board, const QImage& picture, const Rect& rect, int columns,
+               MaskRow maskRow) {
+    const QImage work = stretchRegion(picture, QSize(rect.width(), rect.height()),
+                                      QRect(0, 0, columns, rect.height()));
+    const double* weights = maskWeights().data();
+    const int bytes = columns * 3;
+    for (int r = 0; r < rect.height(); ++r) {
+        uchar* b = board.scanLine(rect.Top + r) + size_t(rect.Left) * 3;
+        const uchar* m = maskRow(r);
+        const uchar* p = work.constScanLine(r);
+        for (int i = 0; i < bytes; ++i) b[i] = blendByte(weights, m[i], b[i], p[i]);
+    }
+}
+
+// BlendIntoBoard with the mask given as the stored mask picture, stretched to the board
+// only under the placement: the same pixels as stretching the whole mask first.
+void blendThroughStoredMask(QImage& board, const QImage& picture, const Rect& rect,
+                            const QImage& storedMask) {
+    const int columns = blendColumns(board.size(), rect);
+    if (columns <= 0) return;
+    const QImage mask =
+        stretchRegion(storedMask, board.size(), QRect(rect.Left, rect.Top, columns, rect.height()));
+    blendRows(board, picture, rect, columns, [&mask](int r) { return mask.constScanLine(r); });
 }
 
 int scaled(uint16_t value, double s) {
@@ -160,31 +204,19 @@ int BlendChannel(int mask, int board, int picture) {
 }
 
 QImage stretchToBgr(const QImage& source, const QSize& size) {
-    return stretchColumns(source, size, size.width());
+    return stretchRegion(source, size, QRect(QPoint(0, 0), size));
 }
 
 void BlendIntoBoard(QImage& board, const QImage& picture, const Rect& rect, const QImage& mask) {
-    const int width = rect.width(), height = rect.height();
-    if (width <= 0 || height <= 0) return;
+    if (rect.width() <= 0 || rect.height() <= 0) return;
     if (board.format() != QImage::Format_BGR888 || mask.format() != QImage::Format_BGR888 ||
         mask.size() != board.size())
         throw KioskError(
             QStringLiteral("The board and its mask must be 24-bit pictures of one size"));
-    if (rect.Left < 0 || rect.Top < 0 || rect.Bottom > board.height())
-        throw KioskError(QStringLiteral("Scan line index out of range"));
-    // Templates are made so that nothing reaches past the right edge; what does is cut off.
-    const int columns = std::min(width, board.width() - rect.Left);
+    const int columns = blendColumns(board.size(), rect);
     if (columns <= 0) return;
-
-    const QImage work = stretchColumns(picture, QSize(width, height), columns);
-    const double* weights = maskWeights().data();
-    const int bytes = columns * 3;
-    for (int r = 0; r < height; ++r) {
-        uchar* b = board.scanLine(rect.Top + r) + size_t(rect.Left) * 3;
-        const uchar* m = mask.constScanLine(rect.Top + r) + size_t(rect.Left) * 3;
-        const uchar* p = work.constScanLine(r);
-        for (int i = 0; i < bytes; ++i) b[i] = blendByte(weights, m[i], b[i], p[i]);
-    }
+    blendRows(board, picture, rect, columns,
+              [&](int r) { return mask.constScanLine(rect.Top + r) + size_t(rect.Left) * 3; });
 }
 
 QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHeight) {
@@ -193,19 +225,36 @@ QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHe
     FitSize(width, height, boxWidth, boxHeight);
     if (width <= 0 || height <= 0) throw KioskError(QStringLiteral("The result area is empty"));
     const QSize fitted(width, height);
-    QImage board = stretchToBgr(input.board, fitted);
     const double s = ScaleFactor(width, input.board.width());
-    const QImage mask = stretchToBgr(input.mask, fitted);
-
     const BoardLayout& layout = input.layout;
-    BlendIntoBoard(board, input.face1, ScalePlacement(layout.Face1Place, s), mask);
-    if (input.twoFaces)
-        BlendIntoBoard(board, input.face2, ScalePlacement(layout.Face2Place, s), mask);
-    BlendIntoBoard(board, input.baby, ScalePlacement(layout.BabyPlace, s), mask);
-    if (input.twins) BlendIntoBoard(board, input.baby, ScalePlacement(layout.TwinPlace, s), mask);
+    struct Item {
+        const QImage* picture;
+        Rect place;
+    };
+    std::vector<Item> items{{&input.face1, ScalePlacement(layout.Face1Place, s)}};
+    if (input.twoFaces) items.push_back({&input.face2, ScalePlacement(layout.Face2Place, s)});
+    items.push_back({&input.baby, ScalePlacement(layout.BabyPlace, s)});
+    if (input.twins) items.push_back({&input.baby, ScalePlacement(layout.TwinPlace, s)});
+    // A place below the board is refused before the (possibly print-sized) board is made.
+    for (const Item& item : items) blendColumns(fitted, item.place);
+
+    QImage board = stretchToBgr(input.board, fitted);
+    // The working mask is needed only under the places, so only that much of it is made.
+    for (const Item& item : items)
+        blendThroughStoredMask(board, *item.picture, item.place, input.mask);
 
     drawWords(board, input, s);
     return board;
+}
+
+QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels) {
+    const int64_t pixels = int64_t(rectangle.width()) * rectangle.height();
+    if (rectangle.isEmpty() || pixels <= maxPixels) return rectangle;
+    const long double k = std::sqrt(static_cast<long double>(maxPixels) / pixels);
+    QSize box(Trunc(rectangle.width() * k), Trunc(rectangle.height() * k));
+    // The square root is inexact; step down until the box fits.
+    while (int64_t(box.width()) * box.height() > maxPixels) box -= QSize(1, 1);
+    return box.expandedTo(QSize(1, 1));
 }
 
 void drawWords(QImage& picture, const CompositionInput& input, double s) {

@@ -78,6 +78,12 @@ struct CompositionInput {
 // then.
 QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHeight);
 
+// The box a picture for a rectangle of `rectangle` pixels is built in: the rectangle itself,
+// or, when it holds more than maxPixels, the largest box of its ratio (cut toward zero)
+// that does not. A print rectangle at a queue's 1200 dpi would otherwise ask for pictures
+// of hundreds of megabytes.
+QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels);
+
 // Writes the words of `input` on `picture` (the fitted board at scale s): Word1 always,
 // Word2 unless input.twoFaces. Song face, black, background left as it is; each text's
 // top-left corner is its character cell's top-left corner at the scaled position.

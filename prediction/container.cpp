@@ -1,10 +1,17 @@
 #include "prediction/container.h"
 
 #include <array>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 
 #include <QRegularExpression>
+#include <QRunnable>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include "platform/errors.h"
@@ -103,55 +110,89 @@ void writeBoardLayout(const BoardLayout& layout, char* header) {
     header[41] = char(layout.Word2Size);
 }
 
-ContainerResult<BoardParts> splitBoardContainer(const QByteArray& file) {
-    ContainerResult<BoardParts> result;
+namespace {
+
+// Where the pictures of a board container lie, once its structure holds.
+struct BoardLocation {
+    int64_t l1 = 0, l2 = 0, maskOffset = 0;
+};
+
+std::optional<BoardLocation> locateBoardPictures(const QByteArray& file, QString& error) {
     const int64_t size = file.size();
     if (size < kSplitTailOffset) {
-        result.error = QStringLiteral(
-                           "damaged board container: the file is %1 bytes, shorter than "
-                           "the %2 bytes of its fixed part")
-                           .arg(size)
-                           .arg(kSplitTailOffset);
-        return result;
+        error = QStringLiteral(
+                    "damaged board container: the file is %1 bytes, shorter than "
+                    "the %2 bytes of its fixed part")
+                    .arg(size)
+                    .arg(kSplitTailOffset);
+        return std::nullopt;
     }
     const int64_t l1 = i32At(file, kBoardLengthOffset);
     if (l1 < kSplitHeadBytes) {
-        result.error = QStringLiteral(
-                           "damaged board container: board picture length %1 at offset "
-                           "96 is below %2")
-                           .arg(l1)
-                           .arg(kSplitHeadBytes);
-        return result;
+        error = QStringLiteral(
+                    "damaged board container: board picture length %1 at offset "
+                    "96 is below %2")
+                    .arg(l1)
+                    .arg(kSplitHeadBytes);
+        return std::nullopt;
     }
     // The mask's length field follows the board picture: offset L1 + 200, four bytes.
     const int64_t maskLengthOffset = l1 + (kSplitTailOffset - kSplitHeadBytes);
     if (maskLengthOffset + 4 > size) {
-        result.error = QStringLiteral(
-                           "damaged board container: board picture length %1 reaches "
-                           "past the end of the file (%2 bytes)")
-                           .arg(l1)
-                           .arg(size);
-        return result;
+        error = QStringLiteral(
+                    "damaged board container: board picture length %1 reaches "
+                    "past the end of the file (%2 bytes)")
+                    .arg(l1)
+                    .arg(size);
+        return std::nullopt;
     }
     const int64_t l2 = i32At(file, maskLengthOffset);
     const int64_t maskOffset = maskLengthOffset + 4;
     if (l2 <= 0 || maskOffset + l2 > size) {
-        result.error = QStringLiteral(
-                           "damaged board container: mask picture length %1 at offset %2 "
-                           "does not fit the %3 bytes left in the file")
-                           .arg(l2)
-                           .arg(maskLengthOffset)
-                           .arg(size - maskOffset);
-        return result;
+        error = QStringLiteral(
+                    "damaged board container: mask picture length %1 at offset %2 "
+                    "does not fit the %3 bytes left in the file")
+                    .arg(l2)
+                    .arg(maskLengthOffset)
+                    .arg(size - maskOffset);
+        return std::nullopt;
     }
+    return BoardLocation{l1, l2, maskOffset};
+}
+
+QString babyTooShort(int64_t size) {
+    return QStringLiteral(
+               "damaged baby container: the file is %1 bytes, shorter than "
+               "the %2 bytes of its fixed part")
+        .arg(size)
+        .arg(kSplitTailOffset);
+}
+
+// The first picture of a container in one piece without a copy: its first 50 bytes are
+// moved over the end of the filler, right before the rest. `file` must not be shared.
+QByteArray joinInPlace(QByteArray& file) {
+    char* bytes = file.data();
+    std::memmove(bytes + kSplitTailOffset - kSplitHeadBytes, bytes + kSplitOffset,
+                 size_t(kSplitHeadBytes));
+    const int64_t start = kSplitTailOffset - kSplitHeadBytes;
+    return QByteArray::fromRawData(bytes + start, qsizetype(file.size() - start));
+}
+
+}  // namespace
+
+ContainerResult<BoardParts> splitBoardContainer(const QByteArray& file) {
+    ContainerResult<BoardParts> result;
+    const std::optional<BoardLocation> at = locateBoardPictures(file, result.error);
+    if (!at) return result;
+    const int64_t size = file.size();
     BoardParts parts;
     parts.layout = parseBoardLayout(file.constData());
-    parts.boardLength = int32_t(l1);
-    parts.maskLength = int32_t(l2);
+    parts.boardLength = int32_t(at->l1);
+    parts.maskLength = int32_t(at->l2);
     parts.boardStream = joinSplitPicture(file, size - kSplitTailOffset);
-    parts.boardJpeg = joinSplitPicture(file, l1 - kSplitHeadBytes);
-    parts.maskJpeg = file.mid(qsizetype(maskOffset), qsizetype(l2));
-    parts.trailingBytes = size - (maskOffset + l2);
+    parts.boardJpeg = joinSplitPicture(file, at->l1 - kSplitHeadBytes);
+    parts.maskJpeg = file.mid(qsizetype(at->maskOffset), qsizetype(at->l2));
+    parts.trailingBytes = size - (at->maskOffset + at->l2);
     result.value = std::move(parts);
     return result;
 }
@@ -160,40 +201,162 @@ ContainerResult<BabyParts> splitBabyContainer(const QByteArray& file) {
     ContainerResult<BabyParts> result;
     const int64_t size = file.size();
     if (size < kSplitTailOffset) {
-        result.error = QStringLiteral(
-                           "damaged baby container: the file is %1 bytes, shorter than "
-                           "the %2 bytes of its fixed part")
-                           .arg(size)
-                           .arg(kSplitTailOffset);
+        result.error = babyTooShort(size);
         return result;
     }
     result.value = BabyParts{joinSplitPicture(file, size - kSplitTailOffset)};
     return result;
 }
 
-ContainerResult<BoardContents> readBoardContainer(const QByteArray& file) {
-    ContainerResult<BoardContents> result;
-    ContainerResult<BoardParts> parts = splitBoardContainer(file);
-    if (!parts.ok()) {
-        result.error = parts.error;
-        return result;
+// --- Decoding on the decoding threads
+
+namespace {
+
+QThreadPool& decodingPool() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(QThread::idealThreadCount());
+        pool.setExpiryTimeout(-1);  // a compose every few seconds: keep the threads
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+}  // namespace
+
+class PendingPicture::Job : public QRunnable {
+  public:
+    Job(QByteArray jpeg, QByteArray keepAlive)
+        : jpeg_(std::move(jpeg)), keepAlive_(std::move(keepAlive)) {
+        setAutoDelete(false);
     }
+    void run() override {
+        try {
+            decodeJpegInto(jpeg_, picture_);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+        finished_.notify_all();
+    }
+    // Runs the job here when no pool thread has taken it yet.
+    bool runHereIfQueued() {
+        if (!decodingPool().tryTake(this)) return false;
+        run();
+        return true;
+    }
+    // Runs the job here when no pool thread has taken it yet, else waits for it.
+    void finish() {
+        if (runHereIfQueued()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [this] { return done_; });
+    }
+    QImage take() {
+        finish();
+        if (error_) std::rethrow_exception(error_);
+        return std::move(picture_);
+    }
+
+  private:
+    QByteArray jpeg_, keepAlive_;
+    QImage picture_;
+    std::exception_ptr error_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+};
+
+PendingPicture::PendingPicture() = default;
+
+PendingPicture::PendingPicture(QByteArray jpeg, QByteArray keepAlive)
+    : job_(std::make_unique<Job>(std::move(jpeg), std::move(keepAlive))) {
+    decodingPool().start(job_.get());
+}
+
+PendingPicture::PendingPicture(PendingPicture&& other) noexcept = default;
+
+PendingPicture& PendingPicture::operator=(PendingPicture&& other) noexcept {
+    if (this != &other) {
+        if (job_) job_->finish();
+        job_ = std::move(other.job_);
+    }
+    return *this;
+}
+
+PendingPicture::~PendingPicture() {
+    if (job_) job_->finish();
+}
+
+QImage PendingPicture::take() {
+    return job_ ? job_->take() : QImage();
+}
+
+void PendingPicture::decodeHereIfQueued() {
+    if (job_) job_->runHereIfQueued();
+}
+
+BoardContents PendingBoard::take() {
     BoardContents contents;
-    contents.layout = parts.value->layout;
-    contents.board = decodeJpeg(parts.value->boardStream);
-    contents.mask = decodeJpeg(parts.value->maskJpeg);
-    result.value = std::move(contents);
+    contents.layout = layout;
+    contents.board = board.take();
+    contents.mask = mask.take();
+    return contents;
+}
+
+BabyContents PendingBaby::take() {
+    return BabyContents{baby.take()};
+}
+
+ContainerResult<PendingBoard> startReadBoardContainer(QByteArray file) {
+    ContainerResult<PendingBoard> result;
+    const std::optional<BoardLocation> at = locateBoardPictures(file, result.error);
+    if (!at) return result;
+    PendingBoard pending;
+    pending.layout = parseBoardLayout(file.constData());
+    // The board stream runs on past the board picture to the end of the file, as the kiosk
+    // hands it to the decoder; the decoder stops at the picture's end marker. The join comes
+    // first: it may give the file memory of its own, which the mask is then read from.
+    const QByteArray board = joinInPlace(file);
+    const QByteArray mask =
+        QByteArray::fromRawData(file.constData() + at->maskOffset, qsizetype(at->l2));
+    pending.board = PendingPicture(board, file);
+    pending.mask = PendingPicture(mask, file);
+    result.value = std::move(pending);
     return result;
 }
 
-ContainerResult<BabyContents> readBabyContainer(const QByteArray& file) {
-    ContainerResult<BabyContents> result;
-    ContainerResult<BabyParts> parts = splitBabyContainer(file);
-    if (!parts.ok()) {
-        result.error = parts.error;
+ContainerResult<PendingBaby> startReadBabyContainer(QByteArray file) {
+    ContainerResult<PendingBaby> result;
+    if (file.size() < kSplitTailOffset) {
+        result.error = babyTooShort(file.size());
         return result;
     }
-    result.value = BabyContents{decodeJpeg(parts.value->babyJpeg)};
+    const QByteArray baby = joinInPlace(file);
+    result.value = PendingBaby{PendingPicture(baby, file)};
+    return result;
+}
+
+ContainerResult<BoardContents> readBoardContainer(QByteArray file) {
+    ContainerResult<BoardContents> result;
+    ContainerResult<PendingBoard> pending = startReadBoardContainer(std::move(file));
+    if (!pending.ok()) {
+        result.error = pending.error;
+        return result;
+    }
+    result.value = pending.value->take();
+    return result;
+}
+
+ContainerResult<BabyContents> readBabyContainer(QByteArray file) {
+    ContainerResult<BabyContents> result;
+    ContainerResult<PendingBaby> pending = startReadBabyContainer(std::move(file));
+    if (!pending.ok()) {
+        result.error = pending.error;
+        return result;
+    }
+    result.value = pending.value->take();
     return result;
 }
 

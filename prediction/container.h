@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -78,9 +79,55 @@ struct BabyContents {
 };
 
 // Split and decode. A damaged structure is reported in the result; a picture that does not
-// decode throws KioskError with the decoder's message.
-ContainerResult<BoardContents> readBoardContainer(const QByteArray& file);
-ContainerResult<BabyContents> readBabyContainer(const QByteArray& file);
+// decode throws KioskError with the decoder's message (the board's before the mask's). The
+// board and the mask are decoded at once, on the decoding threads. The file is taken by
+// value as by startReadBoardContainer below.
+ContainerResult<BoardContents> readBoardContainer(QByteArray file);
+ContainerResult<BabyContents> readBabyContainer(QByteArray file);
+
+// A JPEG picture being decoded on the decoding threads: a pool of as many threads as the
+// machine has cores, so that the pictures of a compose are decoded side by side. take()
+// waits for the picture (or decodes it on the calling thread when no pool thread has taken
+// it yet) and throws the decoder's KioskError; the destructor waits as well, so a decode
+// that nobody takes never outlives its data. Pictures come from newPicture.
+class PendingPicture {
+  public:
+    class Job;
+    PendingPicture();
+    // `keepAlive` holds the memory `jpeg` points into, when `jpeg` is a raw view of it.
+    explicit PendingPicture(QByteArray jpeg, QByteArray keepAlive = QByteArray());
+    PendingPicture(PendingPicture&& other) noexcept;
+    PendingPicture& operator=(PendingPicture&& other) noexcept;
+    ~PendingPicture();
+    // Once only; a default-made PendingPicture gives a null picture.
+    QImage take();
+    // Decodes the picture on the calling thread now when no pool thread has started it, so
+    // that a thread about to wait for other pictures works instead. The result (or error)
+    // is kept for take().
+    void decodeHereIfQueued();
+
+  private:
+    std::unique_ptr<Job> job_;
+};
+
+// A container whose structure is checked and whose pictures are being decoded. take()
+// gives the pictures or throws the first decoder error in the order readBoardContainer
+// reports them. Nothing is stored anywhere until the caller stores what take() returns.
+struct PendingBoard {
+    BoardLayout layout;
+    PendingPicture board, mask;
+    BoardContents take();
+};
+struct PendingBaby {
+    PendingPicture baby;
+    BabyContents take();
+};
+
+// The structure is checked now, as by splitBoardContainer and splitBabyContainer, and the
+// decoding starts. The file is taken by value and its filler is overwritten so that the
+// first picture lies in one piece: pass it with std::move to spare a copy.
+ContainerResult<PendingBoard> startReadBoardContainer(QByteArray file);
+ContainerResult<PendingBaby> startReadBabyContainer(QByteArray file);
 
 // Writers for template authors. The pictures are stored exactly as given (no re-encoding),
 // so the kiosk decodes what the author made. The unread bytes (board 42..95, baby 0..99,

@@ -1,6 +1,7 @@
 // The main form's side of the template libraries, word lists and containers: choose with the
 // form's fields, let the core do the work, store what it gives.
 #include <array>
+#include <exception>
 #include <optional>
 
 #include <QFileInfo>
@@ -78,10 +79,10 @@ void TFrmMain::PickWords() {
 // throws the decoder's message. Either way the form's pictures and layout stay as they were:
 // both pictures are decoded before anything is stored.
 bool TFrmMain::ReadBoardContainer(const QString& path) {
-    const std::optional<QByteArray> file = readWholeFile(path);
+    std::optional<QByteArray> file = readWholeFile(path);
     if (!file) return false;
     ContainerResult<BoardContents> read =
-        namingFile(path, [&file] { return readBoardContainer(*file); });
+        namingFile(path, [&file] { return readBoardContainer(std::move(*file)); });
     if (!read.ok()) return false;
     Layout = read.value->layout;
     BoardBitmap = std::move(read.value->board);
@@ -90,11 +91,54 @@ bool TFrmMain::ReadBoardContainer(const QString& path) {
 }
 
 bool TFrmMain::ReadBabyContainer(const QString& path) {
-    const std::optional<QByteArray> file = readWholeFile(path);
+    std::optional<QByteArray> file = readWholeFile(path);
     if (!file) return false;
     ContainerResult<BabyContents> read =
-        namingFile(path, [&file] { return readBabyContainer(*file); });
+        namingFile(path, [&file] { return readBabyContainer(std::move(*file)); });
     if (!read.ok()) return false;
     BabyBitmap = std::move(read.value->baby);
     return true;
+}
+
+// LoadBoardTemplate followed by LoadBabyTemplate, with the board, its mask and the baby
+// decoded side by side. Every outcome is theirs, in their order: nothing of the baby is
+// looked at when the board fails; a board that does not decode stores nothing and leaves the
+// baby index; a stored board is followed by the baby index moving on, then the baby's own
+// failure or picture. Decoding finishes before anything is stored.
+TFrmMain::TemplateLoad TFrmMain::LoadTemplates() {
+    const std::array<QStringList*, 3> boards{&Board1List, &Board2List, &Board3List};
+    const std::array<uint16_t*, 3> boardIds{&BoardId1, &BoardId2, &BoardId3};
+    const size_t k = size_t(chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed) - 1);
+    const QString boardPath = boardEntry(*boards[k], *boardIds[k]);
+    std::optional<QByteArray> boardFile = readWholeFile(boardPath);
+    if (!boardFile) return TemplateLoad::BoardMissing;
+    ContainerResult<PendingBoard> board = startReadBoardContainer(std::move(*boardFile));
+    if (!board.ok()) return TemplateLoad::BoardMissing;
+
+    const std::array<QStringList*, 4> babies{&Data1List, &Data2List, &Data3List, &Data4List};
+    const std::array<int32_t*, 4> babyIds{&BabyId1, &BabyId2, &BabyId3, &BabyId4};
+    const size_t b = size_t(chooseBabyLibrary(TestSex, Babyed) - 1);
+    int32_t ahead = *babyIds[b];  // the index moves only once the board is stored
+    const QString babyPath = takeBabyEntry(*babies[b], ahead);
+    std::optional<ContainerResult<PendingBaby>> baby;
+    std::exception_ptr babyReadError;  // raised where ReadBabyContainer would raise it
+    try {
+        if (std::optional<QByteArray> babyFile = readWholeFile(babyPath))
+            baby = startReadBabyContainer(std::move(*babyFile));
+    } catch (...) {
+        babyReadError = std::current_exception();
+    }
+
+    // With every pool thread busy on the board, this one decodes the baby meanwhile.
+    if (baby && baby->ok()) baby->value->baby.decodeHereIfQueued();
+    BoardContents read = namingFile(boardPath, [&board] { return board.value->take(); });
+    Layout = read.layout;
+    BoardBitmap = std::move(read.board);
+    BoardMaskBitmap = std::move(read.mask);
+
+    *babyIds[b] = ahead;
+    if (babyReadError) std::rethrow_exception(babyReadError);
+    if (!baby || !baby->ok()) return TemplateLoad::BabyMissing;
+    BabyBitmap = namingFile(babyPath, [&baby] { return baby->value->take(); }).baby;
+    return TemplateLoad::Loaded;
 }

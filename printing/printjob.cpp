@@ -9,6 +9,8 @@
 #include "app/mainform.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
+#include "platform/profilefile.h"
+#include "prediction/compose.h"
 #include "printing/jobwatch.h"
 #include "printing/printer.h"
 #include "printing/printlayout.h"
@@ -41,7 +43,43 @@ void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layou
     painter.drawText(QPoint(topLeft.x(), topLeft.y() + metrics.ascent()), kDisclaimer);
 }
 
+// [Print] FullResolution= in config.dat: 0 (the default) prints the screen picture
+// stretched into its rectangle; any other value composes the picture again at the
+// rectangle's size in device pixels. Read at every print, like the printer's own settings.
+bool fullResolutionWanted(const QString& programDir) {
+    const ProfileFile config = ProfileFile::load(programDir + QStringLiteral("config.dat"));
+    return config.readInteger(QStringLiteral("Print"), QStringLiteral("FullResolution"), 0) != 0;
+}
+
+// Larger rectangles (A4 from a 1200 dpi queue) are built at this size and stretched.
+constexpr int64_t kMaxFullResolutionPixels = int64_t(40) * 1000 * 1000;
+
 }  // namespace
+
+// The picture drawn into the print rectangle at full resolution: the composition of
+// ResultBitmap made again at the rectangle's size, so the faces, the baby and the board keep
+// the detail of their sources instead of the 568 x 399 screen picture's. The form's inputs
+// are first checked against the screen picture: where they no longer make it (a rebuild that
+// failed after reading its board) or cannot be built at print size, the screen picture is
+// printed, as the print must show what the customer saw.
+QImage TFrmMain::BuildPrintPicture(const QRect& rectangle) {
+    try {
+        QImage screen;
+        BuildResultPicture(screen, ResultRect.width(), ResultRect.height());
+        if (screen != ResultBitmap) return ResultBitmap;
+        const QSize box = boxWithinPixels(rectangle.size(), kMaxFullResolutionPixels);
+        QImage picture;
+        BuildResultPicture(picture, box.width(), box.height());
+        // The rectangle keeps the ratio of the screen picture, whose size was cut to whole
+        // pixels, so the board fitted into it can come out a few rows or columns short (1336
+        // x 1002 in 1336 x 1004 for a 4:3 board on A6): they are repeated, as the screen
+        // repeats them, so that the page holds one image pixel per device pixel.
+        if (box == rectangle.size() && picture.size() != box) picture = stretchToBgr(picture, box);
+        return picture;
+    } catch (const KioskError&) {
+        return ResultBitmap;
+    }
+}
 
 void TFrmMain::ChoosePaper() {
     NoteActivity();
@@ -79,6 +117,9 @@ void TFrmMain::PrintResult() {
                                PrintBottomMargin};
     const PrintLayout layout = computePrintLayout(paper, margins, dpi, ResultBitmap.size());
 
+    const QImage picture = fullResolutionWanted(ProgramDir)
+                               ? BuildPrintPicture(layout.picture.toQRect())
+                               : ResultBitmap;
     QBuffer document;
     document.open(QIODevice::WriteOnly);
     {
@@ -92,7 +133,7 @@ void TFrmMain::PrintResult() {
                 QStringLiteral("Printing on %1 could not start.").arg(target->destination()));
         painter.setTransform(origin);
         try {
-            drawPage(painter, ResultBitmap, layout, dpi);
+            drawPage(painter, picture, layout, dpi);
         } catch (...) {
             painter.end();  // the document is ended also when drawing fails
             throw;

@@ -1,5 +1,5 @@
 // The demo folder's "config.dat": every setting at its default, plus the choices of the demo
-// camera and the PDF printer.
+// camera and the PDF printer, and prints composed at full resolution.
 #include <QDir>
 
 #include "platform/profilefile.h"
@@ -21,6 +21,8 @@ void writeDemoConfig(const QString& dir) {
         ini.writeInteger(print, QLatin1String(margin), 10);
     ini.writeInteger(print, QStringLiteral("PaperType"), 1);
     ini.writeInteger(print, QStringLiteral("PostPrintId"), 0);
+    // The demo prints at the PDF's resolution rather than the screen picture stretched.
+    ini.writeInteger(print, QStringLiteral("FullResolution"), 1);
     ini.writeString(QStringLiteral("Camera"), QStringLiteral("Source"), QStringLiteral("demo"));
     ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), QStringLiteral("PDF"));
     ini.writeInteger(QStringLiteral("Printer"), QStringLiteral("Resolution"), 300);

@@ -266,31 +266,110 @@ struct SmallBuild {
     }
 };
 
+// One builder for every box: the screen's, and print rectangles that scale the board up,
+// where only the parts of the mask under the places are stretched.
 TEST(BuildResultPicture, MatchesAnIndependentComputation) {
     const SmallBuild b;
-    for (bool twoFaces : {false, true})
-        for (bool twins : {false, true}) {
-            const QImage result = buildResultPicture(b.input(twoFaces, twins), 30, 30);
-            // 50 x 40 into 30 x 30: 30 x 24, s = 0.6 (as a double, a little under 0.6, so
-            // that 5 x s truncates to 2).
-            const double s = 30.0 / 50.0;
-            auto at = [s](int v) { return static_cast<int>(static_cast<long double>(v) * s); };
-            auto place = [&](QImage& board, const QImage& mask, const QImage& picture,
-                             const Placement& p) {
-                referencePlace(board, mask, picture, at(p.Left), at(p.Top), at(p.Width),
-                               at(p.Height));
-            };
-            const BoardLayout layout = b.input(false, false).layout;
-            EXPECT_EQ(at(layout.Face1Place.Left), 2);
-            QImage expected = referenceStretch(b.board, 30, 24);
-            const QImage mask = referenceStretch(b.mask, 30, 24);
-            place(expected, mask, b.face1, layout.Face1Place);
-            if (twoFaces) place(expected, mask, b.face2, layout.Face2Place);
-            place(expected, mask, b.baby, layout.BabyPlace);
-            if (twins) place(expected, mask, b.baby, layout.TwinPlace);
-            EXPECT_EQ(result.format(), QImage::Format_BGR888);
-            EXPECT_EQ(firstDifference(result, expected), "") << twoFaces << " " << twins;
+    const struct {
+        int boxWidth, boxHeight;
+        QSize fitted;
+    } boxes[] = {{30, 30, {30, 24}}, {150, 200, {150, 120}}, {333, 250, {312, 250}}};
+    for (const auto& box : boxes)
+        for (bool twoFaces : {false, true})
+            for (bool twins : {false, true}) {
+                const QImage result =
+                    buildResultPicture(b.input(twoFaces, twins), box.boxWidth, box.boxHeight);
+                // 50 x 40 into 30 x 30: 30 x 24, s = 0.6 (as a double, a little under 0.6, so
+                // that 5 x s truncates to 2).
+                const double s = ScaleFactor(box.fitted.width(), 50);
+                auto at = [s](int v) { return static_cast<int>(static_cast<long double>(v) * s); };
+                auto place = [&](QImage& board, const QImage& mask, const QImage& picture,
+                                 const Placement& p) {
+                    referencePlace(board, mask, picture, at(p.Left), at(p.Top), at(p.Width),
+                                   at(p.Height));
+                };
+                const BoardLayout layout = b.input(false, false).layout;
+                if (box.boxWidth == 30) {
+                    EXPECT_EQ(at(layout.Face1Place.Left), 2);
+                }
+                const int w = box.fitted.width(), h = box.fitted.height();
+                QImage expected = referenceStretch(b.board, w, h);
+                const QImage mask = referenceStretch(b.mask, w, h);
+                place(expected, mask, b.face1, layout.Face1Place);
+                if (twoFaces) place(expected, mask, b.face2, layout.Face2Place);
+                place(expected, mask, b.baby, layout.BabyPlace);
+                if (twins) place(expected, mask, b.baby, layout.TwinPlace);
+                EXPECT_EQ(result.format(), QImage::Format_BGR888);
+                EXPECT_EQ(firstDifference(result, expected), "")
+                    << box.boxWidth << " " << twoFaces << " " << twins;
+            }
+}
+
+// At print size every place is exactly its scaled placement: solid pictures through a white
+// mask fill the rectangle trunc(Left x s), trunc(Top x s), trunc(Width x s), trunc(Height x s)
+// and nothing around it.
+TEST(BuildResultPicture, PlacesLandWhereTheScaledLayoutSaysAtAnySize) {
+    const QColor boardColour(230, 200, 40), faceColour(255, 0, 0), babyColour(0, 0, 250);
+    CompositionInput in;
+    in.board = uniform(1600, 1200, boardColour);
+    in.mask = uniform(400, 300, Qt::white);
+    in.face1 = uniform(90, 120, faceColour, QImage::Format_RGB32);
+    in.baby = uniform(60, 60, babyColour);
+    in.layout.Face1Place = {101, 203, 447, 601};
+    in.layout.BabyPlace = {863, 251, 577, 579};
+    in.twins = true;
+    in.layout.TwinPlace = {1207, 907, 293, 211};
+    for (const QSize box : {QSize(568, 399), QSize(1339, 1004), QSize(6600, 4950)}) {
+        const QImage result = buildResultPicture(in, box.width(), box.height());
+        int w = 1600, h = 1200;
+        FitSize(w, h, box.width(), box.height());
+        ASSERT_EQ(result.size(), QSize(w, h));
+        const double s = ScaleFactor(w, 1600);
+        const struct {
+            Placement place;
+            QColor colour;
+        } items[] = {{in.layout.Face1Place, faceColour},
+                     {in.layout.BabyPlace, babyColour},
+                     {in.layout.TwinPlace, babyColour}};
+        for (const auto& item : items) {
+            const QRect r = ScalePlacement(item.place, s).toQRect();
+            const std::string where = std::to_string(box.width()) + " at " + std::to_string(r.x()) +
+                                      "," + std::to_string(r.y());
+            // Every row's ends and middle, and the rows and columns just outside.
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x : {r.left(), r.center().x(), r.right()})
+                    ASSERT_EQ(result.pixelColor(x, y), item.colour) << where << " row " << y;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                ASSERT_EQ(result.pixelColor(x, r.top()), item.colour) << where;
+                ASSERT_EQ(result.pixelColor(x, r.bottom()), item.colour) << where;
+                ASSERT_EQ(result.pixelColor(x, r.top() - 1), boardColour) << where;
+                ASSERT_EQ(result.pixelColor(x, r.bottom() + 1), boardColour) << where;
+            }
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                ASSERT_EQ(result.pixelColor(r.left() - 1, y), boardColour) << where;
+                ASSERT_EQ(result.pixelColor(r.right() + 1, y), boardColour) << where;
+            }
         }
+    }
+}
+
+TEST(BuildResultPicture, BoxWithinPixels) {
+    const struct {
+        QSize rectangle;
+        int64_t maxPixels;
+        QSize box;
+    } rows[] = {
+        {{1339, 1004}, 40'000'000, {1339, 1004}},   // A6 at 300 dpi: as it is
+        {{6543, 4488}, 40'000'000, {6543, 4488}},   // A4 at 600 dpi
+        {{13086, 8976}, 40'000'000, {7636, 5238}},  // A4 at 1200 dpi: 39.998 M pixels
+        {{1000, 10}, 100, {100, 1}},                // the ratio kept, cut toward zero
+        {{0, 10}, 100, {0, 10}},                    // nothing to build stays nothing
+    };
+    for (const auto& r : rows) {
+        const QSize box = boxWithinPixels(r.rectangle, r.maxPixels);
+        EXPECT_EQ(box, r.box) << r.rectangle.width();
+        EXPECT_LE(int64_t(box.width()) * box.height(), std::max<int64_t>(r.maxPixels, 0));
+    }
 }
 
 TEST(BuildResultPicture, PlacementBelowTheBoardIsRefused) {
@@ -617,6 +696,50 @@ TEST(ComposeResult, PlacementBelowTheBoardEndsWithAnErrorBeforeAnythingIsShown) 
     const Snapshot before(form);
     EXPECT_THROW(form.ComposeResult(), KioskError);
     before.expectSame(form, "compose");
+}
+
+// The three pictures are decoded side by side, yet a compose stores what the board-then-baby
+// order stores: a picture that does not decode throws its own message, nothing decoded
+// after the failure is stored, and the first failure in that order is the one reported.
+TEST(ComposeResult, UndecodablePicturesStoreWhatTheBoardThenBabyOrderStores) {
+    const QByteArray notJpeg = QByteArray(60, 'B'), alsoNotJpeg = QByteArray(60, 'C');
+    const QByteArray goodBoard = encodeJpeg(uniform(400, 300, kBoardColours[0]), 95);
+    const QByteArray goodMask = encodeJpeg(uniform(400, 300, Qt::white), 95);
+    const struct {
+        const char* what;
+        QByteArray board, mask, baby;
+        const char* message;  // the decoder's, naming the first bytes it saw
+        bool boardStored;
+    } cases[] = {
+        {"board", notJpeg, goodMask, {}, "0x42 0x42", false},
+        {"mask", goodBoard, notJpeg, {}, "0x42 0x42", false},
+        {"baby", goodBoard, goodMask, alsoNotJpeg, "0x43 0x43", true},
+        {"board and baby", notJpeg, goodMask, alsoNotJpeg, "0x42 0x42", false},
+    };
+    for (const auto& c : cases) {
+        ComposeKiosk kiosk(0);
+        TFrmMain& form = *kiosk.form;
+        writeFile(kiosk.path(QStringLiteral("board1/x.dat")),
+                  packBoardContainer(testLayout(), c.board, c.mask));
+        form.Board1List << kiosk.path(QStringLiteral("board1/x.dat"));
+        if (!c.baby.isEmpty())
+            writeFile(kiosk.path(QStringLiteral("data1/a.dat")), packBabyContainer(c.baby));
+        const QImage board = uniform(8, 6, Qt::black), baby = uniform(5, 5, Qt::black);
+        form.BoardBitmap = form.BoardMaskBitmap = board;
+        form.BabyBitmap = baby;
+        const Snapshot before(form);
+        try {
+            form.ComposeResult();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const KioskError& e) {
+            EXPECT_TRUE(e.text().contains(QLatin1String(c.message))) << c.what << ": " << e.what();
+        }
+        before.expectSame(form, c.what);
+        EXPECT_EQ(form.BoardBitmap.size(), c.boardStored ? QSize(400, 300) : QSize(8, 6)) << c.what;
+        EXPECT_EQ(form.Layout.BabyPlace.Left, c.boardStored ? 220 : 0) << c.what;
+        EXPECT_EQ(form.BabyId1, c.boardStored ? 1 : 0) << c.what;
+        EXPECT_EQ(form.BabyBitmap, baby) << c.what;
+    }
 }
 
 TEST(RecomposeResult, MissingBoardLeavesTheResultAsItWas) {

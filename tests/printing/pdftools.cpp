@@ -76,3 +76,20 @@ QRect boundingBox(const QImage& image, bool (*pick)(QRgb)) {
     }
     return box;
 }
+
+QList<QSize> pdfImageSizes(const QString& file) {
+    bool ok = false;
+    const QString text = QString::fromUtf8(
+        runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}, &ok));
+    QList<QSize> sizes;
+    if (!ok) return sizes;
+    // "page num type width height color ...", after two heading lines.
+    static const QRegularExpression row(
+        QStringLiteral("^\\s*\\d+\\s+\\d+\\s+(\\w+)\\s+(\\d+)\\s+(\\d+)"));
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (m.hasMatch() && m.captured(1) == QLatin1String("image"))
+            sizes << QSize(m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    return sizes;
+}

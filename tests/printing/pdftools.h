@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSizeF>
 #include <QString>
@@ -17,6 +18,10 @@ bool programAvailable(const QString& name);
 PdfFacts readPdfFacts(const QString& file);
 // The first page rendered at dpi; a null image when pdftoppm fails.
 QImage renderPdfPage(const QString& file, int dpi);
+
+// The sizes in pixels of the images drawn in the PDF (pdfimages -list); empty when pdfimages
+// fails.
+QList<QSize> pdfImageSizes(const QString& file);
 
 // The smallest rectangle holding every pixel for which pick is true (empty when none).
 QRect boundingBox(const QImage& image, bool (*pick)(QRgb));

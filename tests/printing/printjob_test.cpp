@@ -1,6 +1,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include <QApplication>
@@ -15,6 +16,9 @@
 
 #include "pdftools.h"
 #include "platform/errors.h"
+#include "platform/jpeg.h"
+#include "prediction/compose.h"
+#include "prediction/container.h"
 #include "printing/printlayout.h"
 #include "printing/printmargin.h"
 #include "printing/selectpaper.h"
@@ -399,6 +403,177 @@ TEST_F(PrintJob, F2PrintsAndTheErrorGoesToTheErrorBox) {
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(errors.texts[0].contains(QLatin1String("VelmoraNoSuchQueue")));
     EXPECT_EQ(counted(1), 1u);
+}
+
+// --- [Print] FullResolution ---------------------------------------------------------------
+
+const QColor kBoardColour(230, 200, 40), kFaceColour(255, 0, 0), kBabyColour(0, 0, 250);
+const QByteArray kFullResolution =
+    "[Printer]\r\nName=PDF\r\nResolution=300\r\n[Print]\r\nFullResolution=1\r\n";
+
+QImage solid(int width, int height, const QColor& colour) {
+    QImage image(width, height, QImage::Format_BGR888);
+    image.fill(colour);
+    return image;
+}
+
+bool near(QRgb p, const QColor& c) {
+    return std::abs(qRed(p) - c.red()) <= 40 && std::abs(qGreen(p) - c.green()) <= 40 &&
+           std::abs(qBlue(p) - c.blue()) <= 40;
+}
+
+// A composed result from real templates: a solid board whose places take solid pictures
+// through a white mask, so every place shows as a rectangle of its picture's colour.
+class FullResolutionPrint : public PrintJob {
+  protected:
+    QSize boardSize;
+    BoardLayout layout;
+
+    void compose(QSize board) {
+        boardSize = board;
+        const int d = 1600 / board.width();  // the places are given for a 1600-wide board
+        layout.Face1Place = {uint16_t(204 / d), uint16_t(200 / d), uint16_t(448 / d),
+                             uint16_t(600 / d)};
+        layout.BabyPlace = {uint16_t(860 / d), uint16_t(248 / d), uint16_t(576 / d),
+                            uint16_t(580 / d)};
+        ASSERT_TRUE(writeFile(
+            kioskPath("board1/b.dat"),
+            packBoardContainer(layout,
+                               encodeJpeg(solid(board.width(), board.height(), kBoardColour), 95),
+                               encodeJpeg(solid(board.width(), board.height(), Qt::white), 95))));
+        ASSERT_TRUE(writeFile(kioskPath("data1/a.dat"),
+                              packBabyContainer(encodeJpeg(solid(60, 60, kBabyColour), 95))));
+        TFrmMain& form = *k.form;
+        form.Board1List = {kioskPath("board1/b.dat")};
+        form.Data1List = {kioskPath("data1/a.dat")};
+        form.TestTwoed = form.SelInamoratoed = form.Testtwins = false;
+        form.TestSex = form.Babyed = true;
+        form.Face1Bitmap = solid(90, 120, kFaceColour);
+        form.ComposeResult();
+        ASSERT_EQ(form.ScreenState, ScreenResult);
+    }
+    QString kioskPath(const char* name) const { return k.path(QLatin1String(name)); }
+
+    // The one PDF printed last, checked to hold one image of `size`.
+    QString printedWithImage(QSize size) const {
+        const QStringList files = prints();
+        if (files.isEmpty()) return {};
+        const QString file = printPath(files.last());
+        if (programAvailable(QStringLiteral("pdfimages"))) {
+            EXPECT_EQ(pdfImageSizes(file), QList<QSize>{size});
+        }
+        return file;
+    }
+
+    // Where the scaled layout puts the places on the page, at 300 dpi: the board fitted into
+    // the print rectangle, each placement scaled by that fit's factor and cut toward zero.
+    void expectPlacesOnThePage(const QString& file, const PrintLayout& page) {
+        if (!programAvailable(QStringLiteral("pdftoppm"))) return;
+        const QImage rendered = renderPdfPage(file, 300);
+        ASSERT_FALSE(rendered.isNull());
+        const QRect rect = page.picture.toQRect();
+        int w = boardSize.width(), h = boardSize.height();
+        FitSize(w, h, rect.width(), rect.height());
+        const double s = ScaleFactor(w, boardSize.width());
+        const struct {
+            Placement place;
+            QColor colour;
+        } items[] = {{layout.Face1Place, kFaceColour}, {layout.BabyPlace, kBabyColour}};
+        for (const auto& item : items) {
+            const QRect r = ScalePlacement(item.place, s).toQRect();
+            // Rows or columns repeated to fill the rectangle move an edge by at most one.
+            const QRect on(rect.left() + r.left() * rect.width() / w,
+                           rect.top() + r.top() * rect.height() / h, r.width(), r.height());
+            // The PDF holds the picture as a JPEG with halved colour resolution: the colours
+            // of a place and the board run into each other for a few pixels.
+            for (const QPoint inside :
+                 {on.topLeft() + QPoint(8, 8), on.topRight() + QPoint(-8, 8),
+                  on.bottomLeft() + QPoint(8, -8), on.bottomRight() + QPoint(-8, -8), on.center()})
+                EXPECT_TRUE(near(rendered.pixel(inside), item.colour))
+                    << inside.x() << "," << inside.y() << " in a place of " << w;
+            for (const QPoint outside :
+                 {on.topLeft() + QPoint(-8, 20), on.topLeft() + QPoint(20, -8),
+                  on.bottomRight() + QPoint(8, -20), on.bottomRight() + QPoint(-20, 8)})
+                EXPECT_TRUE(near(rendered.pixel(outside), kBoardColour))
+                    << outside.x() << "," << outside.y() << " beside a place of " << w;
+        }
+    }
+};
+
+// The page holds a picture composed at the rectangle's own size in device pixels, placed
+// by the layout of the screen picture, with the places where the scaled layout says. A
+// 1600 x 1200 board fits the rectangle exactly; a 400 x 300 one fits it a row short (531 x
+// 399 on the screen), and the row is repeated.
+TEST_F(FullResolutionPrint, ComposesAtTheRectanglesSize) {
+    for (const QSize board : {QSize(1600, 1200), QSize(400, 300)}) {
+        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), kFullResolution));
+        compose(board);
+        TFrmMain& form = *k.form;
+        const PrintLayout page =
+            computePrintLayout(paperFor(1), {10, 10, 10, 10}, 300, form.ResultBitmap.size());
+        // One builder with a box: at the screen's box it gives the screen picture, byte for
+        // byte; the print asks it for the rectangle's box.
+        QImage again;
+        form.BuildResultPicture(again, form.ResultRect.width(), form.ResultRect.height());
+        ASSERT_EQ(again.size(), form.ResultBitmap.size());
+        ASSERT_EQ(again.format(), form.ResultBitmap.format());
+        for (int y = 0; y < again.height(); ++y)
+            ASSERT_EQ(std::memcmp(again.constScanLine(y), form.ResultBitmap.constScanLine(y),
+                                  size_t(again.width()) * 3),
+                      0)
+                << "row " << y;
+
+        PaperType = 1;
+        printConfirmed();
+        const QString file = printedWithImage(page.picture.toQRect().size());
+        ASSERT_FALSE(file.isEmpty());
+        expectPlacesOnThePage(file, page);
+        EXPECT_EQ(counted(1), board.width() == 1600 ? 1u : 2u);
+    }
+}
+
+// The Part's print stays the default, and the screen picture is what a full-resolution print
+// falls back to when the form's inputs no longer make it.
+TEST_F(FullResolutionPrint, ScreenPictureByDefaultAndWhenTheInputsChanged) {
+    const struct {
+        const char* what;
+        QByteArray config;
+        bool changeInputs;
+    } rows[] = {
+        {"no key", "[Printer]\r\nName=PDF\r\nResolution=300\r\n", false},
+        {"FullResolution=0", "[Printer]\r\nName=PDF\r\n[Print]\r\nFullResolution=0\r\n", false},
+        {"inputs changed after the build", kFullResolution, true},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), r.config));
+        compose(QSize(1600, 1200));
+        if (r.changeInputs) k.form->Face1Bitmap = solid(90, 120, Qt::green);
+        const QSize screen = k.form->ResultBitmap.size();
+        PaperType = 1;
+        printConfirmed();
+        EXPECT_FALSE(printedWithImage(screen).isEmpty()) << r.what;
+    }
+}
+
+// A reprint recalls the inputs and prints them at full resolution again.
+TEST_F(FullResolutionPrint, ReprintIsComposedAtFullResolutionAgain) {
+    ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), kFullResolution));
+    compose(QSize(1600, 1200));
+    PaperType = 1;
+    printConfirmed();
+    ASSERT_EQ(prints().size(), 1);
+    TFrmMain& form = *k.form;
+    form.Face1Bitmap = solid(90, 120, Qt::green);
+    form.ResultBitmap = solid(20, 20, Qt::green);
+    form.RecallArchive(1);
+    const PrintLayout page =
+        computePrintLayout(paperFor(1), {10, 10, 10, 10}, 300, form.ResultBitmap.size());
+    printConfirmed();
+    ASSERT_EQ(prints().size(), 2);
+    const QString file = printedWithImage(page.picture.toQRect().size());
+    expectPlacesOnThePage(file, page);
+    EXPECT_TRUE(readFile(k.path(QStringLiteral("config.dat"))).contains("FullResolution=1"))
+        << "the setting survives the settings save";
 }
 
 TEST_F(PrintJob, ChoosePaperFromTheKeyboard) {
