@@ -15,6 +15,10 @@ class TFrmMessageBox : public QDialog {
 public:
     explicit TFrmMessageBox(QWidget* parent = nullptr);
 
+    // Modal results: the close box gives 0.
+    static constexpr int ResultOk = 1;
+    static constexpr int ResultCancel = 2;
+
     QLabel* Label1;
     QLabel* Image1;
     QPushButton* Button1;
