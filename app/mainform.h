@@ -43,9 +43,10 @@ enum : uint8_t { ScreenStart = 0, ScreenLiveVideo = 1, ScreenFraming = 2, Screen
 // Paper of the kiosk (1 = A6, 2 = A5, 3 = A4); kept beside the form as the kiosk always has.
 extern uint8_t PaperType;
 
-// The kiosk. Every operation of the kiosk is an operation of this form; each is defined in
-// the folder of the subsystem that owns it (app/ the shell, capture/, prediction/,
-// printing/). The fields hold the whole state of a running kiosk.
+// The kiosk. Every operation of the kiosk is an operation of this form; each group is defined
+// in a mainform_*.cpp file of the folder of the subsystem that owns it (app/ the shell,
+// capture/, prediction/, printing/), so `ls */mainform_*` lists the whole form. The fields hold
+// the whole state of a running kiosk; each group says which files write it.
 class TFrmMain : public QWidget {
     Q_OBJECT
 
@@ -54,27 +55,31 @@ public:
     explicit TFrmMain(KioskServices services, QWidget* parent = nullptr);
     ~TFrmMain() override;  // FormDestroy
 
-    // --- Lifecycle (app/mainform.cpp)
+    // --- Lifecycle (app/mainform_lifecycle.cpp)
     void FormCreate();
     void FormShow();
     void FormClose();
     void FormDestroy();
     void RequestEnd(int exitCode);  // ends the message loop without closing the form
 
+    // Written by FormCreate and FormShow; the end fields by RequestEnd.
     QString ProgramDir;
     QImage BackgroundBitmap;
     bool EndRequested = false;
     int EndExitCode = 0;
 
-    // --- Screen states and keys (app/keys.cpp)
+    // --- Screen states and keys (app/mainform_keys.cpp)
     void FormKeyDown(int& key);
     void ShowLiveVideo();
     void ConfirmExit();
 
+    // ScreenState: written by the operation that changes the screen (ShowLiveVideo,
+    // StartFraming, CropFace, ComposeResult, RecallArchive, Timer2Timer); ReprintArmed by
+    // FormKeyDown only.
     uint8_t ScreenState = ScreenStart;
     bool ReprintArmed = false;
 
-    // --- Painting and buttons (app/painting.cpp)
+    // --- Painting and buttons (app/mainform_painting.cpp)
     void FormPaint();
     void DrawScreenContent();  // what the current screen shows over the background
     void LoadButtonPictures();
@@ -93,6 +98,7 @@ public:
     void EraseRect(const Rect& rect);  // the background shows there again
     void DrawButtonPicture(uint8_t n, int picture);
 
+    // Written by FormShow (ButtonPos), LoadButtonPictures and the mouse handlers.
     FormSurface Surface;
     std::vector<QImage> ButtonPictures;
     std::array<QPoint, 11> ButtonPos{};  // 1..10
@@ -102,45 +108,51 @@ public:
     void SetFormCursor(Qt::CursorShape shape);
     QColor ButtonFaceColour() const;
 
-    // --- Settings (app/settings.cpp)
+    // --- Settings (app/mainform_settings.cpp)
     void LoadSettings();
     void SaveSettings();
 
+    // Written by LoadSettings; then the library indexes by the template operations
+    // (prediction/mainform_templates.cpp, NextBoard), the margins by PrintResult and PostPrintId
+    // by ArchiveResult and RecallArchive (printing/mainform_records.cpp).
     uint16_t BoardId1 = 0, BoardId2 = 0, BoardId3 = 0, BoardId4 = 0;
     int32_t BabyId1 = 0, BabyId2 = 0, BabyId3 = 0, BabyId4 = 0;
     int32_t PrintLeftMargin = 10, PrintTopMargin = 10, PrintRightMargin = 10,
             PrintBottomMargin = 10;
     uint8_t PostPrintId = 0;
 
-    // --- Sounds and timers (app/sounds.cpp)
+    // --- Sounds and timers (app/mainform_sounds.cpp)
     void StartSpeech();
     void NoteActivity();
     void Timer2Timer();
     void Timer3Timer();
     void PlayShortSound(const QString& fileName);
 
+    // Written by FormCreate (the players), StartSpeech and NoteActivity (SpeechActive).
     std::unique_ptr<SpeechPlayer> SoundPlayer;
     std::unique_ptr<ClickSound> ShortSounds;
     bool SpeechActive = false;
     QTimer Timer2;  // idle timer
     QTimer Timer3;  // replay timer
 
-    // --- Kiosk message box (app/messagebox.cpp)
+    // --- Kiosk message box (app/mainform_messagebox.cpp; the dialog in app/messagebox.h)
     bool AskConfirmation(const QString& text, const QString& caption);
 
-    // --- Capture (capture/)
+    // --- Capture (capture/mainform_capture.cpp; the cameras in capture/kioskcapture.h)
     void ConnectCapture();
     void DisconnectCapture();
     void TakeSnapshot();
     void ShowVideoSourceDialog();
     void ShowVideoFormatDialog();
 
+    // Written by FormShow (PnlVideo), ConnectCapture and DisconnectCapture (the camera and its
+    // preview) and TakeSnapshot (CaptureBitmap).
     QWidget* PnlVideo = nullptr;
     std::unique_ptr<CaptureDevice> CaptureWindow;
     QWidget* VideoPreview = nullptr;  // shows CaptureWindow's frames inside PnlVideo
     QImage CaptureBitmap;
 
-    // --- Framing (capture/framing.cpp)
+    // --- Framing (capture/mainform_framing.cpp)
     void PrepareHeadOutline();
     void StartFraming();
     void RenderFraming();
@@ -155,6 +167,8 @@ public:
     void FramingMouseUp();
     void FramingDblClick();
 
+    // Written by PrepareHeadOutline, StartFraming, the framing mouse handlers and CropFace; the
+    // faces also by StartRun (blank), LoadPartnerPhoto (face 2) and RecallArchive.
     QImage FramingBitmap, HeadOutlineBitmap, Face1Bitmap, Face2Bitmap;
     Rect Face1Rect, Face2Rect, WorkRect, ResultRect, PhotoRect, CropRect;
     Rect HandleTopLeft, HandleTopRight, HandleBottomRight, HandleBottomLeft;
@@ -166,19 +180,22 @@ public:
     uint8_t FaceCount = 0;
     FramingRenderer FramingPainter;  // keeps the stretched snapshot between drag steps
 
-    // --- Partner photo (capture/partnerphoto.cpp)
+    // --- Partner photo (capture/mainform_partnerphoto.cpp)
     void LoadPartnerPhoto();
     // The file the attendant picks, empty when cancelled; unset, the picture-open dialog asks.
     std::function<QString()> ChoosePartnerPhotoFile;
 
-    // --- Prediction inputs and the run (prediction/)
+    // --- Prediction inputs and the run (prediction/mainform_run.cpp; the dialog in
+    // prediction/inputinfo.h)
     void StartRun();
 
+    // Written by StartRun from the input dialog, by RecallArchive, and (SelInamoratoed) by
+    // LoadPartnerPhoto.
     bool TestTwoed = false, Sexed1 = false, Sexed2 = false, TestSex = false, Testtwins = false,
          Babyed = false, SelInamoratoed = false;
     QDate Birthday1, Birthday2;
 
-    // --- Libraries, word lists, templates (prediction/)
+    // --- Libraries, word lists, templates (prediction/mainform_templates.cpp)
     void LoadWordLists();
     void ScanBabyLibraries();
     void ScanBoardLibraries();
@@ -191,6 +208,9 @@ public:
     enum class TemplateLoad { Loaded, BoardMissing, BabyMissing };
     TemplateLoad LoadTemplates();
 
+    // Written by FormCreate's scans and LoadWordLists; the words by PickWords and
+    // RecallArchive; the template pictures and Layout only by ReadBoardContainer and
+    // ReadBabyContainer, and only when the whole container decoded.
     QStringList WordDatList, Word1DatList, Word2DatList;
     QStringList Data1List, Data2List, Data3List, Data4List, Board1List, Board2List, Board3List;
     QString Word1, Word2;
@@ -198,16 +218,17 @@ public:
     BoardLayout Layout;  // the BoardLayout of the board read last
     QImage BoardBitmap, BoardMaskBitmap, BabyBitmap;
 
-    // --- Composition (prediction/)
+    // --- Composition (prediction/mainform_composition.cpp; the arithmetic in prediction/compose.h)
     void ComposeResult();
     void RecomposeResult();
     void NextBoard();
     void BuildResultPicture(QImage& target, int boxWidth, int boxHeight);
     void ShowResult();
 
+    // Written by BuildResultPicture only (ComposeResult, RecomposeResult, NextBoard, RecallArchive).
     QImage ResultBitmap;
 
-    // --- Printing and records (printing/)
+    // --- Printing and records (printing/mainform_printjob.cpp, printing/mainform_records.cpp)
     void ChoosePaper();
     void PrintResult();
     QImage BuildPrintPicture(const QRect& rectangle);  // [Print] FullResolution=1
@@ -221,6 +242,7 @@ public:
     void WatchPrintJob(const QString& queue, int jobId);
     void PrintJobFault(const QString& message);  // the box "打印机出错：" + the queue's message
 
+    // Written by PrintResult (PrintedPaper), WatchPrintJob, LoadStats and CountPrint.
     uint8_t PrintedPaper = 0;
     PrintJobWatch* PrintWatch = nullptr;  // follows the last job sent to a queue
     QByteArray StatsImage;

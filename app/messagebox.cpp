@@ -8,11 +8,10 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "app/mainform.h"
 #include "platform/keymap.h"
 
 namespace {
-constexpr int kOk = 1, kCancel = 2;
+constexpr int kOk = TFrmMessageBox::ResultOk, kCancel = TFrmMessageBox::ResultCancel;
 }
 
 QImage questionIcon() {
@@ -99,13 +98,4 @@ void TFrmMessageBox::showEvent(QShowEvent* event) {
     if (!shown) return;
     const QRect area = shown->geometry();
     move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-}
-
-bool TFrmMain::AskConfirmation(const QString& text, const QString& caption) {
-    TFrmMessageBox dialog;  // no owner: centred on the screen
-    dialog.setWindowTitle(caption);
-    dialog.Label1->setText(QStringLiteral("  ") + text);
-    const int result = dialog.exec();
-    // The close box rejects (0); only OK confirms.
-    return result == kOk;
 }

@@ -15,10 +15,14 @@ class TFrmMessageBox : public QDialog {
 public:
     explicit TFrmMessageBox(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLabel* Image1;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    // Modal results: the close box gives 0.
+    static constexpr int ResultOk = 1;
+    static constexpr int ResultCancel = 2;
+
+    QLabel* Label1;        // the question
+    QLabel* Image1;        // the question icon
+    QPushButton* Button1;  // "确定"
+    QPushButton* Button2;  // "取消"
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

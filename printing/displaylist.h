@@ -66,13 +66,14 @@ class TFrmDisplayList : public QDialog {
     void ShowYear(int force);
     void ShowMonth(int force);
 
-    StringGrid* StringGrid1 = nullptr;
-    StringGrid* StringGrid2 = nullptr;
-    StringGrid* StringGrid3 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QPushButton* Button1 = nullptr;
+    // The controls keep the kiosk's numbered names; what each one is:
+    StringGrid* StringGrid1 = nullptr;  // the years
+    StringGrid* StringGrid2 = nullptr;  // the months of the year shown
+    StringGrid* StringGrid3 = nullptr;  // the days of the month shown
+    QLabel* Label1 = nullptr;           // "<year>年每月打印数量" over the months
+    QLabel* Label2 = nullptr;           // "月每日打印数量" over the days
+    QLabel* Label3 = nullptr;           // the totals line
+    QPushButton* Button1 = nullptr;     // closes the report
 
     uint16_t ShownYear = 0;
     uint16_t ShownMonth = 0;

@@ -34,17 +34,18 @@ class TFrmPrintMargin : public QDialog {
   public:
     explicit TFrmPrintMargin(QWidget* owner = nullptr);
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
+    // The controls keep the kiosk's numbered names; what each one is:
+    QLabel* Label1;            // "左边距："
+    QLabel* Label2;            // "右边距："
+    QLabel* Label3;            // "上边距："
+    QLabel* Label4;            // "下边距："
     MarginSpinBox* SpinEdit1;  // left
     MarginSpinBox* SpinEdit2;  // right
     MarginSpinBox* SpinEdit3;  // top
     MarginSpinBox* SpinEdit4;  // bottom
     QLabel* LblPaper;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    QPushButton* Button1;      // "确定"
+    QPushButton* Button2;      // "取消"
 
     void FormKeyDown(int& key);
     void reject() override;  // the close box and Esc cancel with modal result 2

@@ -19,11 +19,12 @@ class TFrmSelectPaper : public QDialog {
   public:
     explicit TFrmSelectPaper(QWidget* owner = nullptr);
 
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QLabel* Label2;
+    // The controls keep the kiosk's numbered names; what each one is:
+    QLabel* Label1;        // "A6:输入1 ,A5:输入2 ,A4:输入3"
+    QLineEdit* Edit1;      // the digit typed
+    QPushButton* Button1;  // "确认"
+    QPushButton* Button2;  // "取消"
+    QLabel* Label2;        // the current paper, "当前纸张:A6"
 
     uint8_t PaperType = 1;  // the paper shown when the dialog opens, the one confirmed after
 

@@ -194,13 +194,13 @@ constexpr std::array<Library, 7> kLibraries{{{"board1", true, 1},
 
 const std::map<QString, QStringList>& knownKeys() {
     static const std::map<QString, QStringList> keys{
-        {QStringLiteral("boardid"), {"BoardId1", "BoardId2", "BoardId3", "BoardId4"}},
-        {QStringLiteral("babyid"), {"BabyId1", "BabyId2", "BabyId3", "BabyId4"}},
+        {QStringLiteral("boardid"), {QStringLiteral("BoardId1"), QStringLiteral("BoardId2"), QStringLiteral("BoardId3"), QStringLiteral("BoardId4")}},
+        {QStringLiteral("babyid"), {QStringLiteral("BabyId1"), QStringLiteral("BabyId2"), QStringLiteral("BabyId3"), QStringLiteral("BabyId4")}},
         {QStringLiteral("print"),
-         {"PrintLeftMargin", "PrintTopMargin", "PrintRightMargin", "PrintBottomMargin", "PaperType",
-          "PostPrintId"}},
-        {QStringLiteral("camera"), {"Source", "Format"}},
-        {QStringLiteral("printer"), {"Name", "Resolution"}},
+         {QStringLiteral("PrintLeftMargin"), QStringLiteral("PrintTopMargin"), QStringLiteral("PrintRightMargin"), QStringLiteral("PrintBottomMargin"), QStringLiteral("PaperType"), QStringLiteral("PostPrintId"), QStringLiteral("FullResolution")}},
+        {QStringLiteral("camera"), {QStringLiteral("Source"), QStringLiteral("Format")}},
+        {QStringLiteral("printer"), {QStringLiteral("Name"), QStringLiteral("Resolution"), QStringLiteral("A6"),
+          QStringLiteral("A5"), QStringLiteral("A4")}},
     };
     return keys;
 }
