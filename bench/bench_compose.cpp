@@ -100,13 +100,13 @@ CompositionInput composeInput(const BoardContents& board, const BabyContents& ba
 void composeFromFiles(benchmark::State& state, int boxWidth, int boxHeight) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        ContainerResult<PendingBoard> board = startReadBoardContainer(Fixture::read(f.boardPath));
-        ContainerResult<PendingBaby> baby = startReadBabyContainer(Fixture::read(f.babyPath));
+        ContainerResult<PendingBoard> board = startParseBoardContainer(Fixture::read(f.boardPath));
+        ContainerResult<PendingBaby> baby = startParseBabyContainer(Fixture::read(f.babyPath));
         baby.value->baby.decodeHereIfQueued();
         const BoardContents boardPictures = board.value->take();
         const BabyContents babyPicture = baby.value->take();
         QImage result =
-            buildResultPicture(composeInput(boardPictures, babyPicture), boxWidth, boxHeight);
+            composeResultPicture(composeInput(boardPictures, babyPicture), boxWidth, boxHeight);
         benchmark::DoNotOptimize(result.constBits());
     }
 }
@@ -166,7 +166,7 @@ void BM_BuildOnly(benchmark::State& state) {
     input.twins = true;
     input.word1 = QStringLiteral("祝你们的宝宝健康快乐成长");
     for (auto _ : state) {
-        QImage result = buildResultPicture(input, 568, 399);
+        QImage result = composeResultPicture(input, 568, 399);
         benchmark::DoNotOptimize(result.constBits());
     }
 }

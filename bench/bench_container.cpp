@@ -67,7 +67,7 @@ void BM_ReadBoardContainer(benchmark::State& state) {
             state.SkipWithError("cannot open the container");
             break;
         }
-        const ContainerResult<BoardContents> read = readBoardContainer(file.readAll());
+        const ContainerResult<BoardContents> read = parseBoardContainer(file.readAll());
         if (!read.ok()) {
             state.SkipWithError("the container does not read");
             break;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(parts.value->babyJpeg.size() ==
                    file.size() - (kSplitTailOffset - kSplitHeadBytes));
     try {
-        const ContainerResult<BabyContents> read = readBabyContainer(file);
+        const ContainerResult<BabyContents> read = parseBabyContainer(file);
         FUZZ_CHECK(read.ok() == parts.ok());
         if (!read.ok()) return 0;
         const QImage& baby = read.value->baby;

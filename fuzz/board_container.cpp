@@ -33,7 +33,7 @@ void compose(const BoardContents& contents, uint8_t choice) {
     input.word1 = QStringLiteral("宝宝");
     input.word2 = QStringLiteral("前途\t无量");
     try {
-        const QImage result = buildResultPicture(input, 568, 399);
+        const QImage result = composeResultPicture(input, 568, 399);
         FUZZ_CHECK(result.format() == QImage::Format_BGR888);
         FUZZ_CHECK(result.width() <= 568 && result.height() <= 399);
     } catch (const KioskError&) {
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     try {
-        const ContainerResult<BoardContents> read = readBoardContainer(file);
+        const ContainerResult<BoardContents> read = parseBoardContainer(file);
         FUZZ_CHECK(read.ok() == parts.ok());
         if (!read.ok()) return 0;
         FUZZ_CHECK(read.value->board.format() == QImage::Format_BGR888);

@@ -174,11 +174,11 @@ void FitSize(int& width, int& height, int boxWidth, int boxHeight) {
     }
 }
 
-double ScaleFactor(int fittedWidth, int boardWidth) {
+double scaleFactor(int fittedWidth, int boardWidth) {
     return static_cast<double>(static_cast<long double>(fittedWidth) / boardWidth);
 }
 
-Rect ScalePlacement(const Placement& place, double s) {
+Rect scalePlacement(const Placement& place, double s) {
     Rect r;
     r.Left = scaled(place.Left, s);
     r.Top = scaled(place.Top, s);
@@ -187,18 +187,18 @@ Rect ScalePlacement(const Placement& place, double s) {
     return r;
 }
 
-int ScaledFontSize(uint8_t points, double s) {
+int scaledFontSize(uint8_t points, double s) {
     return Trunc(static_cast<long double>(points) * s);
 }
 
-int FontPixelSize(int points, int logicalDpi) {
+int fontPixelSize(int points, int logicalDpi) {
     // Nearest, halves away from zero, over a 64-bit product.
     const int64_t product = int64_t(points) * logicalDpi;
     const int64_t half = 36;
     return static_cast<int>(product >= 0 ? (product + half) / 72 : (product - half) / 72);
 }
 
-int BlendChannel(int mask, int board, int picture) {
+int blendChannel(int mask, int board, int picture) {
     const long double w = maskWeights()[static_cast<size_t>(mask)];
     return Trunc((1.0L - w) * board + w * picture);
 }
@@ -219,22 +219,22 @@ void BlendIntoBoard(QImage& board, const QImage& picture, const Rect& rect, cons
               [&](int r) { return mask.constScanLine(rect.Top + r) + size_t(rect.Left) * 3; });
 }
 
-QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHeight) {
+QImage composeResultPicture(const CompositionInput& input, int boxWidth, int boxHeight) {
     if (input.board.isNull()) throw KioskError(QStringLiteral("No board picture to compose"));
     int width = input.board.width(), height = input.board.height();
     FitSize(width, height, boxWidth, boxHeight);
     if (width <= 0 || height <= 0) throw KioskError(QStringLiteral("The result area is empty"));
     const QSize fitted(width, height);
-    const double s = ScaleFactor(width, input.board.width());
+    const double s = scaleFactor(width, input.board.width());
     const BoardLayout& layout = input.layout;
     struct Item {
         const QImage* picture;
         Rect place;
     };
-    std::vector<Item> items{{&input.face1, ScalePlacement(layout.Face1Place, s)}};
-    if (input.twoFaces) items.push_back({&input.face2, ScalePlacement(layout.Face2Place, s)});
-    items.push_back({&input.baby, ScalePlacement(layout.BabyPlace, s)});
-    if (input.twins) items.push_back({&input.baby, ScalePlacement(layout.TwinPlace, s)});
+    std::vector<Item> items{{&input.face1, scalePlacement(layout.Face1Place, s)}};
+    if (input.twoFaces) items.push_back({&input.face2, scalePlacement(layout.Face2Place, s)});
+    items.push_back({&input.baby, scalePlacement(layout.BabyPlace, s)});
+    if (input.twins) items.push_back({&input.baby, scalePlacement(layout.TwinPlace, s)});
     // A place below the board is refused before the (possibly print-sized) board is made.
     for (const Item& item : items) blendColumns(fitted, item.place);
 
@@ -260,8 +260,8 @@ QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels) {
 void drawWords(QImage& picture, const CompositionInput& input, double s) {
     const BoardLayout& layout = input.layout;
     // A size that comes out as 0 points has no height to draw with; such words are left out.
-    const int firstPixels = FontPixelSize(ScaledFontSize(layout.Word1Size, s), input.logicalDpi);
-    const int secondPixels = FontPixelSize(ScaledFontSize(layout.Word2Size, s), input.logicalDpi);
+    const int firstPixels = fontPixelSize(scaledFontSize(layout.Word1Size, s), input.logicalDpi);
+    const int secondPixels = fontPixelSize(scaledFontSize(layout.Word2Size, s), input.logicalDpi);
     const bool first = !input.word1.isEmpty() && firstPixels > 0;
     const bool second = !input.twoFaces && !input.word2.isEmpty() && secondPixels > 0;
     if (!first && !second) return;

@@ -32,21 +32,21 @@ inline int Trunc(long double value) {
 void FitSize(int& width, int& height, int boxWidth, int boxHeight);
 
 // The scale factor from the stored board to the fitted one.
-double ScaleFactor(int fittedWidth, int boardWidth);
+double scaleFactor(int fittedWidth, int boardWidth);
 
 // A placement of the stored board in pixels of the fitted board:
 // (trunc(Left x s), trunc(Top x s)) with size trunc(Width x s) by trunc(Height x s).
-Rect ScalePlacement(const Placement& place, double s);
+Rect scalePlacement(const Placement& place, double s);
 
 // A font size of the layout (points at the stored board size) at scale s, in points.
-int ScaledFontSize(uint8_t points, double s);
+int scaledFontSize(uint8_t points, double s);
 
 // Character height in pixels of a font of `points` on a screen of `logicalDpi`, rounded
 // to the nearest with halves away from zero (12 points at 96 dpi give 16 pixels).
-int FontPixelSize(int points, int logicalDpi);
+int fontPixelSize(int points, int logicalDpi);
 
 // One channel of the blend: trunc((1 - m/255) x board + (m/255) x picture).
-int BlendChannel(int mask, int board, int picture);
+int blendChannel(int mask, int board, int picture);
 
 // Blends `picture`, stretched by nearest pixel to the size of `rect`, into `board` at
 // `rect`, each channel weighted by the same channel of `mask` at the same board pixel.
@@ -76,7 +76,7 @@ struct CompositionInput {
 // boxWidth x boxHeight, faces and babies blended in drawing order, then the words. Throws
 // KioskError for a null board or a placement below the fitted board; nothing is returned
 // then.
-QImage buildResultPicture(const CompositionInput& input, int boxWidth, int boxHeight);
+QImage composeResultPicture(const CompositionInput& input, int boxWidth, int boxHeight);
 
 // The box a picture for a rectangle of `rectangle` pixels is built in: the rectangle itself,
 // or, when it holds more than maxPixels, the largest box of its ratio (cut toward zero)

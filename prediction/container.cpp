@@ -309,7 +309,7 @@ BabyContents PendingBaby::take() {
     return BabyContents{baby.take()};
 }
 
-ContainerResult<PendingBoard> startReadBoardContainer(QByteArray file) {
+ContainerResult<PendingBoard> startParseBoardContainer(QByteArray file) {
     ContainerResult<PendingBoard> result;
     const std::optional<BoardLocation> at = locateBoardPictures(file, result.error);
     if (!at) return result;
@@ -327,7 +327,7 @@ ContainerResult<PendingBoard> startReadBoardContainer(QByteArray file) {
     return result;
 }
 
-ContainerResult<PendingBaby> startReadBabyContainer(QByteArray file) {
+ContainerResult<PendingBaby> startParseBabyContainer(QByteArray file) {
     ContainerResult<PendingBaby> result;
     if (file.size() < kSplitTailOffset) {
         result.error = babyTooShort(file.size());
@@ -338,9 +338,9 @@ ContainerResult<PendingBaby> startReadBabyContainer(QByteArray file) {
     return result;
 }
 
-ContainerResult<BoardContents> readBoardContainer(QByteArray file) {
+ContainerResult<BoardContents> parseBoardContainer(QByteArray file) {
     ContainerResult<BoardContents> result;
-    ContainerResult<PendingBoard> pending = startReadBoardContainer(std::move(file));
+    ContainerResult<PendingBoard> pending = startParseBoardContainer(std::move(file));
     if (!pending.ok()) {
         result.error = pending.error;
         return result;
@@ -349,9 +349,9 @@ ContainerResult<BoardContents> readBoardContainer(QByteArray file) {
     return result;
 }
 
-ContainerResult<BabyContents> readBabyContainer(QByteArray file) {
+ContainerResult<BabyContents> parseBabyContainer(QByteArray file) {
     ContainerResult<BabyContents> result;
-    ContainerResult<PendingBaby> pending = startReadBabyContainer(std::move(file));
+    ContainerResult<PendingBaby> pending = startParseBabyContainer(std::move(file));
     if (!pending.ok()) {
         result.error = pending.error;
         return result;

@@ -81,9 +81,9 @@ struct BabyContents {
 // Split and decode. A damaged structure is reported in the result; a picture that does not
 // decode throws KioskError with the decoder's message (the board's before the mask's). The
 // board and the mask are decoded at once, on the decoding threads. The file is taken by
-// value as by startReadBoardContainer below.
-ContainerResult<BoardContents> readBoardContainer(QByteArray file);
-ContainerResult<BabyContents> readBabyContainer(QByteArray file);
+// value as by startParseBoardContainer below.
+ContainerResult<BoardContents> parseBoardContainer(QByteArray file);
+ContainerResult<BabyContents> parseBabyContainer(QByteArray file);
 
 // A JPEG picture being decoded on the decoding threads: a pool of as many threads as the
 // machine has cores, so that the pictures of a compose are decoded side by side. take()
@@ -111,7 +111,7 @@ class PendingPicture {
 };
 
 // A container whose structure is checked and whose pictures are being decoded. take()
-// gives the pictures or throws the first decoder error in the order readBoardContainer
+// gives the pictures or throws the first decoder error in the order parseBoardContainer
 // reports them. Nothing is stored anywhere until the caller stores what take() returns.
 struct PendingBoard {
     BoardLayout layout;
@@ -126,8 +126,8 @@ struct PendingBaby {
 // The structure is checked now, as by splitBoardContainer and splitBabyContainer, and the
 // decoding starts. The file is taken by value and its filler is overwritten so that the
 // first picture lies in one piece: pass it with std::move to spare a copy.
-ContainerResult<PendingBoard> startReadBoardContainer(QByteArray file);
-ContainerResult<PendingBaby> startReadBabyContainer(QByteArray file);
+ContainerResult<PendingBoard> startParseBoardContainer(QByteArray file);
+ContainerResult<PendingBaby> startParseBabyContainer(QByteArray file);
 
 // Writers for template authors. The pictures are stored exactly as given (no re-encoding),
 // so the kiosk decodes what the author made. The unread bytes (board 42..95, baby 0..99,

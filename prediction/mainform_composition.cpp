@@ -65,7 +65,7 @@ void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight) {
     input.word1 = Word1;
     input.word2 = Word2;
     input.logicalDpi = logicalDpiY();
-    target = buildResultPicture(input, boxWidth, boxHeight);
+    target = composeResultPicture(input, boxWidth, boxHeight);
 }
 
 void TFrmMain::ShowResult() {

@@ -82,7 +82,7 @@ bool TFrmMain::ReadBoardContainer(const QString& path) {
     std::optional<QByteArray> file = readWholeFile(path);
     if (!file) return false;
     ContainerResult<BoardContents> read =
-        namingFile(path, [&file] { return readBoardContainer(std::move(*file)); });
+        namingFile(path, [&file] { return parseBoardContainer(std::move(*file)); });
     if (!read.ok()) return false;
     Layout = read.value->layout;
     BoardBitmap = std::move(read.value->board);
@@ -94,7 +94,7 @@ bool TFrmMain::ReadBabyContainer(const QString& path) {
     std::optional<QByteArray> file = readWholeFile(path);
     if (!file) return false;
     ContainerResult<BabyContents> read =
-        namingFile(path, [&file] { return readBabyContainer(std::move(*file)); });
+        namingFile(path, [&file] { return parseBabyContainer(std::move(*file)); });
     if (!read.ok()) return false;
     BabyBitmap = std::move(read.value->baby);
     return true;
@@ -112,7 +112,7 @@ TFrmMain::TemplateLoad TFrmMain::LoadTemplates() {
     const QString boardPath = boardEntry(*boards[k], *boardIds[k]);
     std::optional<QByteArray> boardFile = readWholeFile(boardPath);
     if (!boardFile) return TemplateLoad::BoardMissing;
-    ContainerResult<PendingBoard> board = startReadBoardContainer(std::move(*boardFile));
+    ContainerResult<PendingBoard> board = startParseBoardContainer(std::move(*boardFile));
     if (!board.ok()) return TemplateLoad::BoardMissing;
 
     const std::array<QStringList*, 4> babies{&Data1List, &Data2List, &Data3List, &Data4List};
@@ -124,7 +124,7 @@ TFrmMain::TemplateLoad TFrmMain::LoadTemplates() {
     std::exception_ptr babyReadError;  // raised where ReadBabyContainer would raise it
     try {
         if (std::optional<QByteArray> babyFile = readWholeFile(babyPath))
-            baby = startReadBabyContainer(std::move(*babyFile));
+            baby = startParseBabyContainer(std::move(*babyFile));
     } catch (...) {
         babyReadError = std::current_exception();
     }

@@ -436,7 +436,7 @@ QString placeText(const Placement& p) {
 void checkPlaces(std::vector<Finding>& out, const QString& file, int boardLibrary,
                  const BoardLayout& layout, const QSize& board) {
     const QSize fitted = fittedResultSize(board, kResultBox);
-    const double s = ScaleFactor(fitted.width(), board.width());
+    const double s = scaleFactor(fitted.width(), board.width());
     const std::array<std::pair<const char*, const Placement*>, 4> places{
         {{"face1", &layout.Face1Place},
          {"face2", &layout.Face2Place},
@@ -449,7 +449,7 @@ void checkPlaces(std::vector<Finding>& out, const QString& file, int boardLibrar
             QStringLiteral("the %1 place %2").arg(QLatin1String(name), placeText(*place));
         const int right = place->Left + place->Width, bottom = place->Top + place->Height;
         if (bottom > board.height()) {
-            const Rect scaled = ScalePlacement(*place, s);
+            const Rect scaled = scalePlacement(*place, s);
             if (scaled.Bottom > fitted.height())
                 out.push_back(
                     {file, QStringLiteral("%1 reaches below the %2 board by %3 pixels: "
@@ -639,9 +639,9 @@ void checkWordWidths(Report& report, const QString& name, const std::vector<Word
     for (const BoardFacts& b : boards) {
         if (second && b.library != 1) continue;  // Word2 shows on one-person boards only
         const QSize fitted = fittedResultSize(b.size, kResultBox);
-        const double s = ScaleFactor(fitted.width(), b.size.width());
-        const int pixels = FontPixelSize(
-            ScaledFontSize(second ? b.layout.Word2Size : b.layout.Word1Size, s), kPreviewDpi);
+        const double s = scaleFactor(fitted.width(), b.size.width());
+        const int pixels = fontPixelSize(
+            scaledFontSize(second ? b.layout.Word2Size : b.layout.Word1Size, s), kPreviewDpi);
         if (pixels <= 0) continue;
         const WordPos pos = second ? b.layout.Word2Pos : b.layout.Word1Pos;
         const int x = Trunc(static_cast<long double>(pos.X) * s);

@@ -128,7 +128,7 @@ QString kioskFolderOf(const QString& containerPath) {
 
 // The places drawn on this input, with the colour each is outlined in.
 void drawOutlines(QImage& picture, const CompositionInput& input) {
-    const double s = ScaleFactor(picture.width(), input.board.width());
+    const double s = scaleFactor(picture.width(), input.board.width());
     struct Mark {
         const char* name;
         const Placement* place;
@@ -146,7 +146,7 @@ void drawOutlines(QImage& picture, const CompositionInput& input) {
     p.setFont(font);
     for (const Mark& m : marks) {
         if (!m.drawn || m.place->Width == 0 || m.place->Height == 0) continue;
-        const QRect r = ScalePlacement(*m.place, s).toQRect();
+        const QRect r = scalePlacement(*m.place, s).toQRect();
         p.setPen(QPen(m.colour, 2, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(r.adjusted(1, 1, -1, -1));
@@ -164,7 +164,7 @@ int runPreview(const QStringList& args) {
     if (!boardFile) return fail(error);
     CompositionInput input;
     try {
-        const ContainerResult<BoardContents> board = readBoardContainer(*boardFile);
+        const ContainerResult<BoardContents> board = parseBoardContainer(*boardFile);
         if (!board.ok()) return fail(QStringLiteral("%1: %2").arg(o->board, board.error));
         input.board = board.value->board;
         input.mask = board.value->mask;
@@ -176,7 +176,7 @@ int runPreview(const QStringList& args) {
         const std::optional<QByteArray> babyFile = readAll(o->baby, &error);
         if (!babyFile) return fail(error);
         try {
-            const ContainerResult<BabyContents> baby = readBabyContainer(*babyFile);
+            const ContainerResult<BabyContents> baby = parseBabyContainer(*babyFile);
             if (!baby.ok()) return fail(QStringLiteral("%1: %2").arg(o->baby, baby.error));
             input.baby = baby.value->baby;
         } catch (const KioskError& e) {

@@ -238,7 +238,7 @@ void writeBoard(const QString& dir, const QString& folder, int number, const Boa
     const QByteArray container = packBoardContainer(layout, encodeJpeg(drawBoard(d, layout), 90),
                                                     encodeJpeg(drawMask(d), 95));
     // The kiosk's own reader must take what the demo writes.
-    if (!readBoardContainer(container).ok())
+    if (!parseBoardContainer(container).ok())
         throw std::runtime_error("demo board does not read back");
     writeDemoFile(QStringLiteral("%1/%2/%3.dat").arg(dir, folder).arg(number, 2, 10, QLatin1Char('0')),
                container);
@@ -536,7 +536,7 @@ void writeBabies(const QString& dir) {
             QImage picture(kBabySize, kBabySize, QImage::Format_RGB32);
             drawBaby(picture, k.boy, k.infant, variant);
             const QByteArray container = packBabyContainer(encodeJpeg(picture, 90));
-            if (!readBabyContainer(container).ok())
+            if (!parseBabyContainer(container).ok())
                 throw std::runtime_error("demo baby does not read back");
             writeDemoFile(QStringLiteral("%1/data%2/%3.dat")
                            .arg(dir)

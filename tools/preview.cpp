@@ -13,7 +13,7 @@ QSize fittedResultSize(const QSize& boardSize, const QSize& box) {
 }
 
 QImage renderResult(const CompositionInput& input, const QSize& box) {
-    return buildResultPicture(input, box.width(), box.height());
+    return composeResultPicture(input, box.width(), box.height());
 }
 
 namespace {

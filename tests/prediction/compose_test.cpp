@@ -122,22 +122,22 @@ TEST(FitSize, FitsIntoTheResultAreaByTruncation) {
         FitSize(w, h, 568, 399);
         EXPECT_EQ(w, c.fittedWidth) << c.width << " x " << c.height;
         EXPECT_EQ(h, c.fittedHeight) << c.width << " x " << c.height;
-        EXPECT_EQ(ScaleFactor(w, c.width), c.s) << c.width << " x " << c.height;
+        EXPECT_EQ(scaleFactor(w, c.width), c.s) << c.width << " x " << c.height;
     }
 }
 
 TEST(Scaling, PlacementsAndFontSizesAreTruncated) {
-    const double s = ScaleFactor(531, 800);
-    const Rect r = ScalePlacement(Placement{100, 201, 150, 199}, s);
+    const double s = scaleFactor(531, 800);
+    const Rect r = scalePlacement(Placement{100, 201, 150, 199}, s);
     // 66.375, 133.41375, 99.5625, 132.08625
     EXPECT_EQ(r, (Rect{66, 133, 66 + 99, 133 + 132}));
-    EXPECT_EQ(ScaledFontSize(20, s), 13);
+    EXPECT_EQ(scaledFontSize(20, s), 13);
     struct Case {
         int points, dpi, pixels;
     };
     const Case cases[] = {{12, 96, 16},  {13, 96, 17}, {9, 96, 12},
                           {10, 120, 17}, {3, 96, 4},   {0, 96, 0}};
-    for (const Case& c : cases) EXPECT_EQ(FontPixelSize(c.points, c.dpi), c.pixels) << c.points;
+    for (const Case& c : cases) EXPECT_EQ(fontPixelSize(c.points, c.dpi), c.pixels) << c.points;
 }
 
 // --- The blend ---------------------------------------------------------------------------
@@ -152,10 +152,10 @@ TEST(Blend, ChannelValues) {
         {100, 10, 200, 84},  {77, 30, 220, 87},  // 84.5 and 87.37
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BlendChannel(c.mask, c.board, c.picture), c.result)
+        EXPECT_EQ(blendChannel(c.mask, c.board, c.picture), c.result)
             << c.mask << " " << c.board << " " << c.picture;
     for (int m = 0; m < 256; ++m)
-        for (int v = 0; v < 256; ++v) ASSERT_EQ(BlendChannel(m, v, v), v) << "mask " << m;
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(blendChannel(m, v, v), v) << "mask " << m;
 }
 
 // Every (mask, board, picture) triple through BlendIntoBoard, channel by channel, against
@@ -174,9 +174,9 @@ TEST(Blend, BoardBlendMatchesTheRuleForEveryValue) {
             const uchar* row = board.constScanLine(y);
             for (int x = 0; x < 256; ++x) {
                 // Format_BGR888 rows are blue, green, red.
-                ASSERT_EQ(row[3 * x + 0], BlendChannel(mb, x, y)) << mb << " " << x << " " << y;
-                ASSERT_EQ(row[3 * x + 1], BlendChannel(mg, x, y)) << mg << " " << x << " " << y;
-                ASSERT_EQ(row[3 * x + 2], BlendChannel(mr, x, y)) << mr << " " << x << " " << y;
+                ASSERT_EQ(row[3 * x + 0], blendChannel(mb, x, y)) << mb << " " << x << " " << y;
+                ASSERT_EQ(row[3 * x + 1], blendChannel(mg, x, y)) << mg << " " << x << " " << y;
+                ASSERT_EQ(row[3 * x + 2], blendChannel(mr, x, y)) << mr << " " << x << " " << y;
             }
         }
     }
@@ -278,10 +278,10 @@ TEST(BuildResultPicture, MatchesAnIndependentComputation) {
         for (bool twoFaces : {false, true})
             for (bool twins : {false, true}) {
                 const QImage result =
-                    buildResultPicture(b.input(twoFaces, twins), box.boxWidth, box.boxHeight);
+                    composeResultPicture(b.input(twoFaces, twins), box.boxWidth, box.boxHeight);
                 // 50 x 40 into 30 x 30: 30 x 24, s = 0.6 (as a double, a little under 0.6, so
                 // that 5 x s truncates to 2).
-                const double s = ScaleFactor(box.fitted.width(), 50);
+                const double s = scaleFactor(box.fitted.width(), 50);
                 auto at = [s](int v) { return static_cast<int>(static_cast<long double>(v) * s); };
                 auto place = [&](QImage& board, const QImage& mask, const QImage& picture,
                                  const Placement& p) {
@@ -320,11 +320,11 @@ TEST(BuildResultPicture, PlacesLandWhereTheScaledLayoutSaysAtAnySize) {
     in.twins = true;
     in.layout.TwinPlace = {1207, 907, 293, 211};
     for (const QSize box : {QSize(568, 399), QSize(1339, 1004), QSize(6600, 4950)}) {
-        const QImage result = buildResultPicture(in, box.width(), box.height());
+        const QImage result = composeResultPicture(in, box.width(), box.height());
         int w = 1600, h = 1200;
         FitSize(w, h, box.width(), box.height());
         ASSERT_EQ(result.size(), QSize(w, h));
-        const double s = ScaleFactor(w, 1600);
+        const double s = scaleFactor(w, 1600);
         const struct {
             Placement place;
             QColor colour;
@@ -332,7 +332,7 @@ TEST(BuildResultPicture, PlacesLandWhereTheScaledLayoutSaysAtAnySize) {
                      {in.layout.BabyPlace, babyColour},
                      {in.layout.TwinPlace, babyColour}};
         for (const auto& item : items) {
-            const QRect r = ScalePlacement(item.place, s).toQRect();
+            const QRect r = scalePlacement(item.place, s).toQRect();
             const std::string where = std::to_string(box.width()) + " at " + std::to_string(r.x()) +
                                       "," + std::to_string(r.y());
             // Every row's ends and middle, and the rows and columns just outside.
@@ -376,14 +376,14 @@ TEST(BuildResultPicture, PlacementBelowTheBoardIsRefused) {
     const SmallBuild b;
     CompositionInput in = b.input(false, false);
     in.layout.BabyPlace = {30, 30, 10, 20};  // rows 18 to 29 of a 24-row board
-    EXPECT_THROW(buildResultPicture(in, 30, 30), KioskError);
+    EXPECT_THROW(composeResultPicture(in, 30, 30), KioskError);
     in.layout.BabyPlace = {30, 30, 10, 10};  // ends on the last row
-    EXPECT_NO_THROW(buildResultPicture(in, 30, 30));
+    EXPECT_NO_THROW(composeResultPicture(in, 30, 30));
     // Face 2 is only checked when it is drawn.
     in.layout.Face2Place = {0, 39, 5, 5};
-    EXPECT_NO_THROW(buildResultPicture(in, 30, 30));
+    EXPECT_NO_THROW(composeResultPicture(in, 30, 30));
     in.twoFaces = true;
-    EXPECT_THROW(buildResultPicture(in, 30, 30), KioskError);
+    EXPECT_THROW(composeResultPicture(in, 30, 30), KioskError);
 }
 
 // --- Words -------------------------------------------------------------------------------
@@ -439,7 +439,7 @@ TEST(Words, DrawnInTheSongFaceAtTheScaledPlaces) {
         in.word1 = QString::fromUtf8(c.word1);
         in.word2 = QString::fromUtf8(c.word2);
         in.twoFaces = c.twoFaces;
-        const QImage result = buildResultPicture(in, 568, 399);
+        const QImage result = composeResultPicture(in, 568, 399);
         const QImage expected = referenceWords(blank, in, 17, QPoint(66, 33), 25, QPoint(79, 199));
         EXPECT_EQ(firstDifference(result, expected), "") << c.word2;
         EXPECT_EQ(inkPixels(result) == 0, in.word1.isEmpty() && in.word2.isEmpty()) << c.word2;
@@ -448,11 +448,11 @@ TEST(Words, DrawnInTheSongFaceAtTheScaledPlaces) {
     in.word1.clear();
     in.twoFaces = false;
     in.word2 = QStringLiteral("聪明\t可爱");
-    const QImage split = buildResultPicture(in, 568, 399);
+    const QImage split = composeResultPicture(in, 568, 399);
     const int lineBottom = 199 + 25;
     EXPECT_GT(inkPixels(split.copy(0, lineBottom + 2, 531, 399 - lineBottom - 2)), 0);
     in.word2 = QStringLiteral("聪明");
-    const QImage single = buildResultPicture(in, 568, 399);
+    const QImage single = composeResultPicture(in, 568, 399);
     EXPECT_EQ(inkPixels(single.copy(0, lineBottom + 2, 531, 399 - lineBottom - 2)), 0);
 }
 
@@ -510,8 +510,8 @@ struct ComposeKiosk : TestKiosk {
 
     // A pixel of the result at a board position, read from the screen (531 x 399 at x 211).
     QColor shown(int boardX, int boardY) const {
-        const int x = Trunc(boardX * static_cast<long double>(ScaleFactor(531, 400)));
-        const int y = Trunc(boardY * static_cast<long double>(ScaleFactor(531, 400)));
+        const int x = Trunc(boardX * static_cast<long double>(scaleFactor(531, 400)));
+        const int y = Trunc(boardY * static_cast<long double>(scaleFactor(531, 400)));
         const QImage stretched = stretchNearest(form->ResultBitmap, QSize(532, 399));
         EXPECT_EQ(QColor(stretched.pixel(x, y)), at(211 + x, 107 + y));
         return at(211 + x, 107 + y);

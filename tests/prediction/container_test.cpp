@@ -173,7 +173,7 @@ TEST(Container, PackedBoardReadsBackAsStored) {
     EXPECT_EQ(f.boardFile.mid(150, 100), QByteArray(100, '\0'));
     EXPECT_EQ(qFromLittleEndian<qint32>(f.boardFile.constData() + 96), f.board.size());
 
-    const ContainerResult<BoardContents> read = readBoardContainer(f.boardFile);
+    const ContainerResult<BoardContents> read = parseBoardContainer(f.boardFile);
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(sameLayout(read.value->layout, sampleLayout()));
     EXPECT_EQ(read.value->board, decodeJpeg(f.board));
@@ -185,7 +185,7 @@ TEST(Container, PackedBabyReadsBackAsStored) {
     Fixture f;
     EXPECT_EQ(f.babyFile.size(), 200 + f.baby.size());
     EXPECT_EQ(f.babyFile.left(100), QByteArray(100, '\0'));
-    const ContainerResult<BabyContents> read = readBabyContainer(f.babyFile);
+    const ContainerResult<BabyContents> read = parseBabyContainer(f.babyFile);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value->baby, decodeJpeg(f.baby));
     EXPECT_EQ(splitBabyContainer(f.babyFile).value->babyJpeg, f.baby);
@@ -213,7 +213,7 @@ TEST(Container, ZeroHeaderReadsWithEmptyPlaces) {
     Fixture f;
     QByteArray file = packBoardContainer(BoardLayout{}, f.board, f.mask);
     ASSERT_EQ(file.left(42), QByteArray(42, '\0'));
-    const ContainerResult<BoardContents> read = readBoardContainer(file);
+    const ContainerResult<BoardContents> read = parseBoardContainer(file);
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(sameLayout(read.value->layout, BoardLayout{}));
     EXPECT_EQ(read.value->board, decodeJpeg(f.board));
@@ -221,14 +221,14 @@ TEST(Container, ZeroHeaderReadsWithEmptyPlaces) {
 
 TEST(Container, UnreadBytesDoNotMatter) {
     Fixture f;
-    const ContainerResult<BoardContents> plain = readBoardContainer(f.boardFile);
+    const ContainerResult<BoardContents> plain = parseBoardContainer(f.boardFile);
     ASSERT_TRUE(plain.ok());
 
     QByteArray filled = f.boardFile;
     for (int i = 42; i < 96; ++i) filled[i] = char(0xA5);
     for (int i = 150; i < 250; ++i) filled[i] = char(i * 7);
     filled.append(QByteArray("extra bytes after the mask picture"));
-    const ContainerResult<BoardContents> read = readBoardContainer(filled);
+    const ContainerResult<BoardContents> read = parseBoardContainer(filled);
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(sameLayout(read.value->layout, sampleLayout()));
     EXPECT_EQ(read.value->board, plain.value->board);
@@ -239,7 +239,7 @@ TEST(Container, UnreadBytesDoNotMatter) {
     QByteArray baby = f.babyFile;
     baby.replace(0, 100, f.boardFile.left(100));
     for (int i = 150; i < 250; ++i) baby[i] = char(0xFF);
-    const ContainerResult<BabyContents> babyRead = readBabyContainer(baby);
+    const ContainerResult<BabyContents> babyRead = parseBabyContainer(baby);
     ASSERT_TRUE(babyRead.ok());
     EXPECT_EQ(babyRead.value->baby, decodeJpeg(f.baby));
 }
@@ -279,13 +279,13 @@ TEST(Container, DamagedStructureIsReportedNotRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ContainerResult<BoardContents> read = readBoardContainer(c.file);
+        const ContainerResult<BoardContents> read = parseBoardContainer(c.file);
         EXPECT_FALSE(read.ok());
         EXPECT_TRUE(read.error.startsWith(QLatin1String("damaged board container: ")))
             << read.error.toStdString();
     }
     for (qsizetype size : {0, 1, 100, 249}) {
-        const ContainerResult<BabyContents> read = readBabyContainer(f.babyFile.left(size));
+        const ContainerResult<BabyContents> read = parseBabyContainer(f.babyFile.left(size));
         EXPECT_FALSE(read.ok());
         EXPECT_TRUE(read.error.startsWith(QLatin1String("damaged baby container: ")));
     }

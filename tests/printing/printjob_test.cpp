@@ -474,13 +474,13 @@ class FullResolutionPrint : public PrintJob {
         const QRect rect = page.picture.toQRect();
         int w = boardSize.width(), h = boardSize.height();
         FitSize(w, h, rect.width(), rect.height());
-        const double s = ScaleFactor(w, boardSize.width());
+        const double s = scaleFactor(w, boardSize.width());
         const struct {
             Placement place;
             QColor colour;
         } items[] = {{layout.Face1Place, kFaceColour}, {layout.BabyPlace, kBabyColour}};
         for (const auto& item : items) {
-            const QRect r = ScalePlacement(item.place, s).toQRect();
+            const QRect r = scalePlacement(item.place, s).toQRect();
             // Rows or columns repeated to fill the rectangle move an edge by at most one.
             const QRect on(rect.left() + r.left() * rect.width() / w,
                            rect.top() + r.top() * rect.height() / h, r.width(), r.height());

@@ -136,7 +136,7 @@ TEST(Preview, WithoutPhotosDrawsSamplesAndTheFolderWords) {
     ASSERT_EQ(a.size(), QSize(531, 399));
     ASSERT_EQ(b.size(), a.size());
     // The outline of face 1 runs along its scaled place (40, 60 at s = 0.66375), and only there.
-    const Rect face1 = ScalePlacement(crafted().Face1Place, ScaleFactor(531, 800));
+    const Rect face1 = scalePlacement(crafted().Face1Place, scaleFactor(531, 800));
     int changedOnEdge = 0;
     for (int y = face1.Top + 4; y < face1.Bottom - 4; ++y)
         changedOnEdge += a.pixel(face1.Left + 1, y) != b.pixel(face1.Left + 1, y);
@@ -176,17 +176,17 @@ TEST(Preview, SizeFitsTheBoardIntoTheGivenBox) {
                  QStringLiteral("--size"), QStringLiteral("1748x1240"), QStringLiteral("-o"), out});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     CompositionInput input;
-    const ContainerResult<BoardContents> board = readBoardContainer(readFile(kiosk.board));
+    const ContainerResult<BoardContents> board = parseBoardContainer(readFile(kiosk.board));
     ASSERT_TRUE(board.ok());
     input.board = board.value->board;
     input.mask = board.value->mask;
     input.layout = board.value->layout;
-    input.baby = readBabyContainer(readFile(kiosk.baby)).value->baby;
+    input.baby = parseBabyContainer(readFile(kiosk.baby)).value->baby;
     input.face1 = decodeJpeg(readFile(kiosk.face1));
     input.face2 = decodeJpeg(readFile(kiosk.face2));
     input.twoFaces = true;
     input.word1 = QStringLiteral("甲乙");
-    const QImage expected = buildResultPicture(input, 1748, 1240);
+    const QImage expected = composeResultPicture(input, 1748, 1240);
     ASSERT_EQ(expected.size(), QSize(1653, 1240));
     EXPECT_TRUE(loadPng(out) == expected);
     // A size that is not WIDTHxHEIGHT is refused.
