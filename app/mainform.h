@@ -38,7 +38,13 @@ struct KioskServices {
 };
 
 // Screen numbers of ScreenState.
-enum : uint8_t { ScreenStart = 0, ScreenLiveVideo = 1, ScreenFraming = 2, ScreenFace = 3, ScreenResult = 5 };
+enum : uint8_t {
+    ScreenStart = 0,
+    ScreenLiveVideo = 1,
+    ScreenFraming = 2,
+    ScreenFace = 3,
+    ScreenResult = 5
+};
 
 // Paper of the kiosk (1 = A6, 2 = A5, 3 = A4); kept beside the form as the kiosk always has.
 extern uint8_t PaperType;
@@ -50,7 +56,7 @@ extern uint8_t PaperType;
 class TFrmMain : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // Runs FormCreate. Throws KioskError when a step of it fails.
     explicit TFrmMain(KioskServices services, QWidget* parent = nullptr);
     ~TFrmMain() override;  // FormDestroy
@@ -225,7 +231,8 @@ public:
     void BuildResultPicture(QImage& target, int boxWidth, int boxHeight);
     void ShowResult();
 
-    // Written by BuildResultPicture only (ComposeResult, RecomposeResult, NextBoard, RecallArchive).
+    // Written by BuildResultPicture only (ComposeResult, RecomposeResult, NextBoard,
+    // RecallArchive).
     QImage ResultBitmap;
 
     // --- Printing and records (printing/mainform_printjob.cpp, printing/mainform_records.cpp)
@@ -248,7 +255,7 @@ public:
     QByteArray StatsImage;
 
     // --- Window events
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -261,12 +268,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     KioskServices services_;
     bool shown_ = false;
     bool needsFullPaint_ = true;
 
-public:
+  public:
     QDate Today() const;
     KioskServices& Services() { return services_; }
 };

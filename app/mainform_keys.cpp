@@ -33,8 +33,10 @@ void TFrmMain::FormKeyDown(int& key) {
     ReprintArmed = false;
     switch (ScreenState) {
         case ScreenStart:
-            if (key == vk::Space) ReprintArmed = true;
-            else if (key == vk::F(6)) ChoosePaper();
+            if (key == vk::Space)
+                ReprintArmed = true;
+            else if (key == vk::F(6))
+                ChoosePaper();
             break;
         case ScreenLiveVideo:
             if (key == vk::Return) TakeSnapshot();
@@ -42,12 +44,15 @@ void TFrmMain::FormKeyDown(int& key) {
         case ScreenFraming:
             if (key == vk::Return) CropFace();
             // The snapshot is dropped; FaceCount stays.
-            else if (key == vk::Escape || key == vk::F(7)) ShowLiveVideo();
+            else if (key == vk::Escape || key == vk::F(7))
+                ShowLiveVideo();
             break;
         case ScreenFace:
             if (key == vk::Return) {
-                if (TestTwoed && FaceCount < 2) ShowLiveVideo();  // the second face is due
-                else ComposeResult();
+                if (TestTwoed && FaceCount < 2)
+                    ShowLiveVideo();  // the second face is due
+                else
+                    ComposeResult();
             } else if (key == vk::F(3)) {
                 LoadPartnerPhoto();
                 DrawThumbnails();

@@ -148,7 +148,9 @@ void TFrmMain::FormShow() {
     Timer3.start();
 }
 
-void TFrmMain::FormClose() { SaveSettings(); }
+void TFrmMain::FormClose() {
+    SaveSettings();
+}
 
 void TFrmMain::FormDestroy() {
     DisconnectCapture();
@@ -165,11 +167,13 @@ void TFrmMain::RequestEnd(int exitCode) {
     }
     // Queued, so the handler that asks returns first and a request made before the loop
     // runs is not lost.
-    QMetaObject::invokeMethod(qApp, [exitCode] { QCoreApplication::exit(exitCode); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
 }
 
-QColor TFrmMain::ButtonFaceColour() const { return palette().color(QPalette::Button); }
+QColor TFrmMain::ButtonFaceColour() const {
+    return palette().color(QPalette::Button);
+}
 
 void TFrmMain::SetFormCursor(Qt::CursorShape shape) {
     FormCursor = shape;

@@ -21,18 +21,11 @@ void TFrmMain::FormPaint() {
 
 void TFrmMain::DrawScreenContent() {
     switch (ScreenState) {
-        case ScreenLiveVideo:
-            DrawThumbnails();
-            break;
+        case ScreenLiveVideo: DrawThumbnails(); break;
         case ScreenFraming:
-        case ScreenFace:
-            RedrawFraming();
-            break;
-        case ScreenResult:
-            ShowResult();
-            break;
-        default:
-            break;
+        case ScreenFace: RedrawFraming(); break;
+        case ScreenResult: ShowResult(); break;
+        default: break;
     }
 }
 
@@ -113,38 +106,23 @@ void TFrmMain::SetButtonDown(bool down) {
 
 void TFrmMain::RunButtonCommand(uint8_t n) {
     switch (n) {
-        case 1:
-            StartRun();
-            break;
-        case 2:
-            NewPhoto();
-            break;
-        case 3:
-            PartnerPhoto();
-            break;
+        case 1: StartRun(); break;
+        case 2: NewPhoto(); break;
+        case 3: PartnerPhoto(); break;
         case 4:
             if (ScreenState == ScreenFace && (!TestTwoed || FaceCount > 1)) ComposeResult();
             break;
         case 5:
             if (ScreenState == ScreenResult) NextBoard();
             break;
-        case 6:
-            ChoosePaper();
-            break;
+        case 6: ChoosePaper(); break;
         case 7:
             if (ScreenState == ScreenResult) PrintResult();
             break;
-        case 8:
-            ShowVideoFormatDialog();
-            break;
-        case 9:
-            ShowVideoSourceDialog();
-            break;
-        case 10:
-            ConfirmExit();
-            break;
-        default:
-            break;
+        case 8: ShowVideoFormatDialog(); break;
+        case 9: ShowVideoSourceDialog(); break;
+        case 10: ConfirmExit(); break;
+        default: break;
     }
 }
 

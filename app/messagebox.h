@@ -12,7 +12,7 @@ class QShowEvent;
 class TFrmMessageBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TFrmMessageBox(QWidget* parent = nullptr);
 
     // Modal results: the close box gives 0.
@@ -24,7 +24,7 @@ public:
     QPushButton* Button1;  // "确定"
     QPushButton* Button2;  // "取消"
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };

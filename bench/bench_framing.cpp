@@ -38,11 +38,15 @@ void runDragSteps(benchmark::State& state, uint8_t mode) {
 }
 
 // One accepted move of the starting frame.
-void BM_DragStep(benchmark::State& state) { runDragSteps(state, DragMove); }
+void BM_DragStep(benchmark::State& state) {
+    runDragSteps(state, DragMove);
+}
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A corner step changes the frame's size, so the outline's line runs are made again.
-void BM_CornerDragStep(benchmark::State& state) { runDragSteps(state, DragBottomRight); }
+void BM_CornerDragStep(benchmark::State& state) {
+    runDragSteps(state, DragBottomRight);
+}
 BENCHMARK(BM_CornerDragStep)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)

@@ -43,7 +43,8 @@ struct StartUpFolder {
             folder.mkpath(QStringLiteral("."));
             int count = int(folder.entryList({QStringLiteral("*.dat")}, QDir::Files).size());
             for (int n = 0; count < kContainersPerLibrary; ++n) {
-                QFile file(folder.filePath(QStringLiteral("t%1.dat").arg(n, 4, 10, QLatin1Char('0'))));
+                QFile file(
+                    folder.filePath(QStringLiteral("t%1.dat").arg(n, 4, 10, QLatin1Char('0'))));
                 if (file.exists()) continue;
                 if (!file.open(QIODevice::WriteOnly) || file.write("velmora", 7) != 7) {
                     error = QStringLiteral("cannot write ") + file.fileName();
@@ -82,7 +83,7 @@ std::unique_ptr<TFrmMain> startKiosk(const QString& dir) {
     PaintWatch watch;
     form->installEventFilter(&watch);
     form->setGeometry(0, 0, 1024, 768);
-    form->show();  // FormShow
+    form->show();     // FormShow
     form->repaint();  // FormPaint, when the window can already be drawn on
     QElapsedTimer waited;
     waited.start();

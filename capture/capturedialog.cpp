@@ -44,15 +44,10 @@ int TFrmCaptureChoice::choice() const {
 bool TFrmCaptureChoice::handleKey(int key) {
     switch (key) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            accept();
-            return true;
+        case Qt::Key_Enter: accept(); return true;
         case Qt::Key_Escape:
-        case Qt::Key_F7:
-            reject();
-            return true;
-        default:
-            return false;
+        case Qt::Key_F7: reject(); return true;
+        default: return false;
     }
 }
 

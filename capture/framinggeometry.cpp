@@ -27,15 +27,11 @@ uint8_t dragModeAt(const CornerHandles& handles, const Rect& crop, int x, int y)
 Qt::CursorShape framingCursorAt(const CornerHandles& handles, const Rect& crop, int x, int y) {
     switch (dragModeAt(handles, crop, x, y)) {
         case DragTopLeft:
-        case DragBottomRight:
-            return Qt::SizeFDiagCursor;
+        case DragBottomRight: return Qt::SizeFDiagCursor;
         case DragTopRight:
-        case DragBottomLeft:
-            return Qt::SizeBDiagCursor;
-        case DragMove:
-            return Qt::PointingHandCursor;
-        default:
-            return Qt::ArrowCursor;
+        case DragBottomLeft: return Qt::SizeBDiagCursor;
+        case DragMove: return Qt::PointingHandCursor;
+        default: return Qt::ArrowCursor;
     }
 }
 
@@ -65,8 +61,7 @@ std::optional<Rect> dragStep(uint8_t mode, const Rect& crop, const Rect& photo, 
     const int PL = photo.Left, PT = photo.Top, PR = photo.Right, PB = photo.Bottom;
     Rect next = crop;
     switch (mode) {
-        case DragMove:
-            return moveStep(crop, photo, dx, dy);
+        case DragMove: return moveStep(crop, photo, dx, dy);
         case DragTopLeft: {
             const int nL = L + dx;
             const int nT = k != 0 ? B - Nearest((R - nL) * k) : T + dy;
@@ -99,8 +94,7 @@ std::optional<Rect> dragStep(uint8_t mode, const Rect& crop, const Rect& photo, 
             next.Bottom = nB;
             return next;
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

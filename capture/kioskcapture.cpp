@@ -229,20 +229,11 @@ QImage pictureOfFrame(const QVideoFrame& frame) {
     const QVideoFrameFormat format = frame.surfaceFormat();
     YuvLayout layout;
     switch (format.pixelFormat()) {
-        case QVideoFrameFormat::Format_YUYV:
-            layout = YuvLayout::Yuyv;
-            break;
-        case QVideoFrameFormat::Format_UYVY:
-            layout = YuvLayout::Uyvy;
-            break;
-        case QVideoFrameFormat::Format_YUV420P:
-            layout = YuvLayout::I420;
-            break;
-        case QVideoFrameFormat::Format_NV12:
-            layout = YuvLayout::Nv12;
-            break;
-        default:
-            return frame.toImage();
+        case QVideoFrameFormat::Format_YUYV: layout = YuvLayout::Yuyv; break;
+        case QVideoFrameFormat::Format_UYVY: layout = YuvLayout::Uyvy; break;
+        case QVideoFrameFormat::Format_YUV420P: layout = YuvLayout::I420; break;
+        case QVideoFrameFormat::Format_NV12: layout = YuvLayout::Nv12; break;
+        default: return frame.toImage();
     }
     if (format.scanLineDirection() != QVideoFrameFormat::TopToBottom || format.isMirrored())
         return frame.toImage();

@@ -170,15 +170,9 @@ bool readPlain(const Bytes& in, const Header& h, QImage& out, QString* reason) {
         for (int64_t x = 0; x < h.width; ++x, dst += 3) {
             Bgr c;
             switch (h.bpp) {
-                case 1:
-                    c = h.palette[(in.u8(row + x / 8) >> (7 - x % 8)) & 1u];
-                    break;
-                case 4:
-                    c = h.palette[(in.u8(row + x / 2) >> (x % 2 ? 0 : 4)) & 15u];
-                    break;
-                case 8:
-                    c = h.palette[in.u8(row + x)];
-                    break;
+                case 1: c = h.palette[(in.u8(row + x / 8) >> (7 - x % 8)) & 1u]; break;
+                case 4: c = h.palette[(in.u8(row + x / 2) >> (x % 2 ? 0 : 4)) & 15u]; break;
+                case 8: c = h.palette[in.u8(row + x)]; break;
                 case 24:
                     c = Bgr{uchar(in.u8(row + 3 * x)), uchar(in.u8(row + 3 * x + 1)),
                             uchar(in.u8(row + 3 * x + 2))};

@@ -10,7 +10,9 @@ std::function<void(const QString&)>& handler() {
 }
 }  // namespace
 
-void setErrorBoxHandler(std::function<void(const QString&)> h) { handler() = std::move(h); }
+void setErrorBoxHandler(std::function<void(const QString&)> h) {
+    handler() = std::move(h);
+}
 
 void showErrorBox(const QString& text) {
     if (handler()) {

@@ -8,10 +8,11 @@
 // dispatch (KioskApplication::notify), which shows its text in the standard error box;
 // the command ends there and the kiosk goes on running.
 class KioskError : public std::runtime_error {
-public:
-    explicit KioskError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+  public:
+    explicit KioskError(const QString& text)
+        : std::runtime_error(text.toStdString()), text_(text) {}
     const QString& text() const { return text_; }
 
-private:
+  private:
     QString text_;
 };

@@ -405,21 +405,13 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
 
 QImage applyExifOrientation(const QImage& picture, int orientation) {
     switch (orientation) {
-        case 2:
-            return picture.mirrored(true, false);
-        case 3:
-            return picture.mirrored(true, true);
-        case 4:
-            return picture.mirrored(false, true);
-        case 5:
-            return picture.transformed(QTransform().rotate(90)).mirrored(true, false);
-        case 6:
-            return picture.transformed(QTransform().rotate(90));
-        case 7:
-            return picture.transformed(QTransform().rotate(270)).mirrored(true, false);
-        case 8:
-            return picture.transformed(QTransform().rotate(270));
-        default:
-            return picture;
+        case 2: return picture.mirrored(true, false);
+        case 3: return picture.mirrored(true, true);
+        case 4: return picture.mirrored(false, true);
+        case 5: return picture.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case 6: return picture.transformed(QTransform().rotate(90));
+        case 7: return picture.transformed(QTransform().rotate(270)).mirrored(true, false);
+        case 8: return picture.transformed(QTransform().rotate(270));
+        default: return picture;
     }
 }

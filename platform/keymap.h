@@ -8,7 +8,9 @@ constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 1
               Space = 32, Prior = 33, Next = 34, End = 35, Home = 36, Left = 37, Up = 38,
               Right = 39, Down = 40, Insert = 45, Delete = 46, Numpad0 = 96, Multiply = 106,
               Add = 107, Subtract = 109, Decimal = 110, Divide = 111, F1 = 112, NumLock = 144;
-constexpr int F(int n) { return F1 + n - 1; }
+constexpr int F(int n) {
+    return F1 + n - 1;
+}
 }  // namespace vk
 
 // Maps a Qt key event (key() and its modifiers) to the Windows virtual-key code the kiosk's

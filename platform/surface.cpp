@@ -33,7 +33,8 @@ QImage stretchNearest(const QImage& source, const QSize& size) {
     const int dw = size.width(), dh = size.height();
     // Column lookup once; rows are copied byte-wise in the picture's own format.
     std::vector<int> column(static_cast<size_t>(dw));
-    for (int x = 0; x < dw; ++x) column[static_cast<size_t>(x)] = static_cast<int>(x * sw / dw) * depth;
+    for (int x = 0; x < dw; ++x)
+        column[static_cast<size_t>(x)] = static_cast<int>(x * sw / dw) * depth;
     for (int y = 0; y < dh; ++y) {
         const uchar* src = source.constScanLine(static_cast<int>(y * sh / dh));
         uchar* dst = out.scanLine(y);

@@ -11,7 +11,7 @@
 // shows it. Keeping the picture here makes the drawing rules exact (inverting handles,
 // erasing with the background) and lets tests read the pixels a person would see.
 class FormSurface {
-public:
+  public:
     // Called with every rectangle that changed, so the window can schedule a repaint.
     std::function<void(const QRect&)> changed;
 
@@ -33,7 +33,7 @@ public:
 
     const QColor& formColour() const { return formColour_; }
 
-private:
+  private:
     void notify(const QRect& rect);
 
     QImage image_;

@@ -36,26 +36,26 @@ class TFrmInputInfo : public QDialog {
     bool FormKeyDown(int key);
 
     // The controls keep the kiosk's numbered names; what each one is:
-    QCheckBox* CheckBox1;           // "预测两个人": a couple (TestTwoed)
-    QGroupBox* GroupBox1;           // person 1
-    QLabel* Label1;                 // "出生年月："
-    QDateEdit* DateTimePicker1;     // person 1's birth date (Birthday1)
-    QLabel* Label2;                 // "性别："
-    QRadioButton* RadioButton1;     // person 1 "男" (Sexed1)
-    QRadioButton* RadioButton2;     // person 1 "女"
-    QGroupBox* GroupBox2;           // person 2
-    QLabel* Label3;                 // "出生年月："
-    QDateEdit* DateTimePicker2;     // person 2's birth date (Birthday2)
-    QLabel* Label4;                 // "性别："
-    QRadioButton* RadioButton3;     // person 2 "男" (Sexed2)
-    QRadioButton* RadioButton4;     // person 2 "女"
-    QGroupBox* GroupBox3;           // the wished child
-    QCheckBox* CheckBox2;           // "双胞胎": twins (Testtwins)
-    QRadioButton* RadioButton5;     // child "男" (TestSex)
-    QRadioButton* RadioButton6;     // child "女"
-    QCheckBox* CheckBox3;           // "婴儿": an infant (Babyed)
-    QPushButton* Button1;           // "确定"
-    QPushButton* Button2;           // "取消"
+    QCheckBox* CheckBox1;        // "预测两个人": a couple (TestTwoed)
+    QGroupBox* GroupBox1;        // person 1
+    QLabel* Label1;              // "出生年月："
+    QDateEdit* DateTimePicker1;  // person 1's birth date (Birthday1)
+    QLabel* Label2;              // "性别："
+    QRadioButton* RadioButton1;  // person 1 "男" (Sexed1)
+    QRadioButton* RadioButton2;  // person 1 "女"
+    QGroupBox* GroupBox2;        // person 2
+    QLabel* Label3;              // "出生年月："
+    QDateEdit* DateTimePicker2;  // person 2's birth date (Birthday2)
+    QLabel* Label4;              // "性别："
+    QRadioButton* RadioButton3;  // person 2 "男" (Sexed2)
+    QRadioButton* RadioButton4;  // person 2 "女"
+    QGroupBox* GroupBox3;        // the wished child
+    QCheckBox* CheckBox2;        // "双胞胎": twins (Testtwins)
+    QRadioButton* RadioButton5;  // child "男" (TestSex)
+    QRadioButton* RadioButton6;  // child "女"
+    QCheckBox* CheckBox3;        // "婴儿": an infant (Babyed)
+    QPushButton* Button1;        // "确定"
+    QPushButton* Button2;        // "取消"
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

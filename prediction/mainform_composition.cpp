@@ -11,14 +11,9 @@ void TFrmMain::ComposeResult() {
     NoteActivity();
     // LoadBoardTemplate, then LoadBabyTemplate, with their pictures decoded at once.
     switch (LoadTemplates()) {
-        case TemplateLoad::Loaded:
-            break;
-        case TemplateLoad::BoardMissing:
-            showErrorBox(QStringLiteral("模板文件出错！"));
-            return;
-        case TemplateLoad::BabyMissing:
-            showErrorBox(QStringLiteral("程序出错！"));
-            return;
+        case TemplateLoad::Loaded: break;
+        case TemplateLoad::BoardMissing: showErrorBox(QStringLiteral("模板文件出错！")); return;
+        case TemplateLoad::BabyMissing: showErrorBox(QStringLiteral("程序出错！")); return;
     }
     PickWords();
     BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());

@@ -17,9 +17,7 @@ QString statsPath(const QString& programDir) {
 bool TFrmMain::LoadStats() {
     stats::LoadResult loaded = stats::readStatsFile(statsPath(ProgramDir));
     switch (loaded.status) {
-        case stats::LoadResult::Loaded:
-            StatsImage = std::move(loaded.image);
-            return true;
+        case stats::LoadResult::Loaded: StatsImage = std::move(loaded.image); return true;
         case stats::LoadResult::Missing:
             StatsImage = stats::newImage();
             SaveStats();

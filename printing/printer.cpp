@@ -30,12 +30,9 @@ QSizeF requestedSheetMm(const PaperSpec& paper) {
 
 QString paperName(const PaperSpec& paper) {
     switch (paper.printedPaper) {
-        case 1:
-            return QStringLiteral("A6");
-        case 2:
-            return QStringLiteral("A5");
-        default:
-            return QStringLiteral("A4");
+        case 1: return QStringLiteral("A6");
+        case 2: return QStringLiteral("A5");
+        default: return QStringLiteral("A4");
     }
 }
 

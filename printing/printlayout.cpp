@@ -46,15 +46,9 @@ int pointsToPixels(int points, int dpi) {
 PaperSpec paperFor(uint8_t paperType) {
     PaperSpec paper;
     switch (paperType) {
-        case 1:
-            paper = {148.0, 105.0, 1, 0, 0};
-            break;
-        case 2:
-            paper = {210.0, 148.0, 2, 0, 0};
-            break;
-        default:
-            paper = {297.0, 210.0, 3, 0, 0};
-            break;
+        case 1: paper = {148.0, 105.0, 1, 0, 0}; break;
+        case 2: paper = {210.0, 148.0, 2, 0, 0}; break;
+        default: paper = {297.0, 210.0, 3, 0, 0}; break;
     }
     // The printer is asked for 10 mm more than the sheet's length.
     paper.paperLength =
@@ -65,12 +59,9 @@ PaperSpec paperFor(uint8_t paperType) {
 
 QString paperCaption(uint8_t paperType) {
     switch (paperType) {
-        case 1:
-            return QStringLiteral("当前纸张:A6");
-        case 2:
-            return QStringLiteral("当前纸张:A5");
-        default:
-            return QStringLiteral("当前纸张:A4");
+        case 1: return QStringLiteral("当前纸张:A6");
+        case 2: return QStringLiteral("当前纸张:A5");
+        default: return QStringLiteral("当前纸张:A4");
     }
 }
 

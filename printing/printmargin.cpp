@@ -117,8 +117,7 @@ void TFrmPrintMargin::FormKeyDown(int& key) {
             key = 0;
             done(kCancel);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -44,8 +44,8 @@ class TFrmPrintMargin : public QDialog {
     MarginSpinBox* SpinEdit3;  // top
     MarginSpinBox* SpinEdit4;  // bottom
     QLabel* LblPaper;
-    QPushButton* Button1;      // "确定"
-    QPushButton* Button2;      // "取消"
+    QPushButton* Button1;  // "确定"
+    QPushButton* Button2;  // "取消"
 
     void FormKeyDown(int& key);
     void reject() override;  // the close box and Esc cancel with modal result 2

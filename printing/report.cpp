@@ -12,17 +12,13 @@ int daysInMonth(int y, int m) {
         case 7:
         case 8:
         case 10:
-        case 12:
-            return 31;
+        case 12: return 31;
         case 4:
         case 6:
         case 9:
-        case 11:
-            return 30;
-        case 2:
-            return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 29 : 28;
-        default:
-            return 0;
+        case 11: return 30;
+        case 2: return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 29 : 28;
+        default: return 0;
     }
 }
 

@@ -194,12 +194,20 @@ constexpr std::array<Library, 7> kLibraries{{{"board1", true, 1},
 
 const std::map<QString, QStringList>& knownKeys() {
     static const std::map<QString, QStringList> keys{
-        {QStringLiteral("boardid"), {QStringLiteral("BoardId1"), QStringLiteral("BoardId2"), QStringLiteral("BoardId3"), QStringLiteral("BoardId4")}},
-        {QStringLiteral("babyid"), {QStringLiteral("BabyId1"), QStringLiteral("BabyId2"), QStringLiteral("BabyId3"), QStringLiteral("BabyId4")}},
+        {QStringLiteral("boardid"),
+         {QStringLiteral("BoardId1"), QStringLiteral("BoardId2"), QStringLiteral("BoardId3"),
+          QStringLiteral("BoardId4")}},
+        {QStringLiteral("babyid"),
+         {QStringLiteral("BabyId1"), QStringLiteral("BabyId2"), QStringLiteral("BabyId3"),
+          QStringLiteral("BabyId4")}},
         {QStringLiteral("print"),
-         {QStringLiteral("PrintLeftMargin"), QStringLiteral("PrintTopMargin"), QStringLiteral("PrintRightMargin"), QStringLiteral("PrintBottomMargin"), QStringLiteral("PaperType"), QStringLiteral("PostPrintId"), QStringLiteral("FullResolution")}},
+         {QStringLiteral("PrintLeftMargin"), QStringLiteral("PrintTopMargin"),
+          QStringLiteral("PrintRightMargin"), QStringLiteral("PrintBottomMargin"),
+          QStringLiteral("PaperType"), QStringLiteral("PostPrintId"),
+          QStringLiteral("FullResolution")}},
         {QStringLiteral("camera"), {QStringLiteral("Source"), QStringLiteral("Format")}},
-        {QStringLiteral("printer"), {QStringLiteral("Name"), QStringLiteral("Resolution"), QStringLiteral("A6"),
+        {QStringLiteral("printer"),
+         {QStringLiteral("Name"), QStringLiteral("Resolution"), QStringLiteral("A6"),
           QStringLiteral("A5"), QStringLiteral("A4")}},
     };
     return keys;
@@ -382,8 +390,7 @@ void checkStats(Report& report, const QString& dir) {
         case stats::LoadResult::Unreadable:
             report.problem(name, QStringLiteral("cannot be read: the kiosk refuses to start"));
             return;
-        case stats::LoadResult::Loaded:
-            break;
+        case stats::LoadResult::Loaded: break;
     }
     const int oldest = stats::OldestYear(loaded.image);
     if (oldest >= stats::RecordCount)

@@ -143,8 +143,7 @@ int runStats(const QStringList& args) {
     const QByteArray path = options->file.toLocal8Bit();
     const stats::LoadResult loaded = stats::readStatsFile(options->file);
     switch (loaded.status) {
-        case stats::LoadResult::Loaded:
-            break;
+        case stats::LoadResult::Loaded: break;
         case stats::LoadResult::Missing:
             std::fprintf(stderr, "velmora-tool: %s: no such file\n", path.constData());
             return 1;

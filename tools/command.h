@@ -9,7 +9,7 @@
 // subsystem keeps its tooling beside nothing but its own code.
 struct ToolCommand {
     const char* name;
-    const char* usage;  // one line: arguments and what the command does
+    const char* usage;                    // one line: arguments and what the command does
     int (*run)(const QStringList& args);  // args exclude the command name; returns exit status
 };
 

@@ -71,8 +71,12 @@ QImage button(const QString& caption, int look) {
     picture.fill(QColor(250, 226, 236));
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor top = look == 1 ? QColor(255, 160, 190) : look == 2 ? QColor(255, 200, 120) : QColor(220, 110, 140);
-    const QColor bottom = look == 1 ? QColor(225, 90, 140) : look == 2 ? QColor(240, 140, 60) : QColor(170, 60, 100);
+    const QColor top = look == 1   ? QColor(255, 160, 190)
+                       : look == 2 ? QColor(255, 200, 120)
+                                   : QColor(220, 110, 140);
+    const QColor bottom = look == 1   ? QColor(225, 90, 140)
+                          : look == 2 ? QColor(240, 140, 60)
+                                      : QColor(170, 60, 100);
     QLinearGradient g(0, 0, 0, 47);
     g.setColorAt(0, look == 3 ? bottom : top);
     g.setColorAt(1, look == 3 ? top : bottom);

@@ -76,12 +76,8 @@ void scatterMotif(QPainter& p, QRect area, Motif motif, QColor colour, int count
         tone.setAlpha(70 + s.next(120));
         p.setBrush(tone);
         switch (motif) {
-            case Motif::Hearts:
-                p.drawPath(heartPath(c, size));
-                break;
-            case Motif::Stars:
-                p.drawPath(starPath(c, size));
-                break;
+            case Motif::Hearts: p.drawPath(heartPath(c, size)); break;
+            case Motif::Stars: p.drawPath(starPath(c, size)); break;
             case Motif::Bubbles:
                 p.setPen(QPen(tone, 3));
                 p.setBrush(QColor(255, 255, 255, 60));
@@ -240,8 +236,9 @@ void writeBoard(const QString& dir, const QString& folder, int number, const Boa
     // The kiosk's own reader must take what the demo writes.
     if (!parseBoardContainer(container).ok())
         throw std::runtime_error("demo board does not read back");
-    writeDemoFile(QStringLiteral("%1/%2/%3.dat").arg(dir, folder).arg(number, 2, 10, QLatin1Char('0')),
-               container);
+    writeDemoFile(
+        QStringLiteral("%1/%2/%3.dat").arg(dir, folder).arg(number, 2, 10, QLatin1Char('0')),
+        container);
 }
 
 Slot slot(int l, int t, int w, int h, Shape shape) {
@@ -539,10 +536,10 @@ void writeBabies(const QString& dir) {
             if (!parseBabyContainer(container).ok())
                 throw std::runtime_error("demo baby does not read back");
             writeDemoFile(QStringLiteral("%1/data%2/%3.dat")
-                           .arg(dir)
-                           .arg(k.folder)
-                           .arg(variant + 1, 2, 10, QLatin1Char('0')),
-                       container);
+                              .arg(dir)
+                              .arg(k.folder)
+                              .arg(variant + 1, 2, 10, QLatin1Char('0')),
+                          container);
         }
 }
 

@@ -20,8 +20,9 @@ std::vector<DemoWriter>& writers() {
 int usage() {
     std::fprintf(stderr, "usage: velmora-tool COMMAND [ARGS]\n\ncommands:\n");
     std::vector<ToolCommand> sorted = commands();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const ToolCommand& a, const ToolCommand& b) { return qstrcmp(a.name, b.name) < 0; });
+    std::sort(sorted.begin(), sorted.end(), [](const ToolCommand& a, const ToolCommand& b) {
+        return qstrcmp(a.name, b.name) < 0;
+    });
     for (const ToolCommand& c : sorted) std::fprintf(stderr, "  %-12s %s\n", c.name, c.usage);
     return 2;
 }
@@ -50,10 +51,18 @@ const ToolCommandRegistrar demoCommand(
      demoData});
 }  // namespace
 
-ToolCommandRegistrar::ToolCommandRegistrar(const ToolCommand& command) { commands().push_back(command); }
-DemoWriterRegistrar::DemoWriterRegistrar(const DemoWriter& writer) { writers().push_back(writer); }
-const std::vector<ToolCommand>& toolCommands() { return commands(); }
-const std::vector<DemoWriter>& demoWriters() { return writers(); }
+ToolCommandRegistrar::ToolCommandRegistrar(const ToolCommand& command) {
+    commands().push_back(command);
+}
+DemoWriterRegistrar::DemoWriterRegistrar(const DemoWriter& writer) {
+    writers().push_back(writer);
+}
+const std::vector<ToolCommand>& toolCommands() {
+    return commands();
+}
+const std::vector<DemoWriter>& demoWriters() {
+    return writers();
+}
 
 int main(int argc, char** argv) {
     // Drawing text and pictures needs a GUI application, never a display.

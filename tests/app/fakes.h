@@ -14,7 +14,7 @@
 
 // A player that sounds until told otherwise; tests end a clip with finish().
 class FakeSpeechPlayer : public SpeechPlayer {
-public:
+  public:
     bool playing = false;
     bool refuse = false;
     QString opened;
@@ -39,14 +39,18 @@ public:
 };
 
 class FakeClickSound : public ClickSound {
-public:
+  public:
     std::vector<QString> played;
     void play(const QString& path) override { played.push_back(QFileInfo(path).fileName()); }
 };
 
 // Distinct colours so tests can tell from the screen which picture of which button shows.
-inline QColor buttonColour(int button, int look) { return QColor(20 * button, 60 * look, 100); }
-inline QColor backgroundColour() { return QColor(30, 160, 90); }
+inline QColor buttonColour(int button, int look) {
+    return QColor(20 * button, 60 * look, 100);
+}
+inline QColor backgroundColour() {
+    return QColor(30, 160, 90);
+}
 
 struct KioskOptions {
     bool background = true;

@@ -14,7 +14,9 @@
 
 namespace {
 
-void press(TFrmMain& form, int code) { form.FormKeyDown(code); }
+void press(TFrmMain& form, int code) {
+    form.FormKeyDown(code);
+}
 
 // ---- Start-up ---------------------------------------------------------------------------
 
@@ -127,7 +129,10 @@ TEST(Keys, ReprintGestureArmingAndDisarming) {
         {"space on framing disarms", ScreenFraming, {vk::Space}, false},
         {"space on face disarms", ScreenFace, {vk::Space}, false},
         {"digits keep it armed", ScreenStart, {vk::Space, vk::Numpad0 + 3, vk::Numpad0 + 1}, true},
-        {"step-1 keys keep it armed", ScreenStart, {vk::Space, vk::Prior, vk::Next, vk::F(8), vk::Decimal}, true},
+        {"step-1 keys keep it armed",
+         ScreenStart,
+         {vk::Space, vk::Prior, vk::Next, vk::F(8), vk::Decimal},
+         true},
         {"shift disarms", ScreenStart, {vk::Space, vk::Shift}, false},
         {"ctrl disarms", ScreenStart, {vk::Space, vk::Control}, false},
         {"alt disarms", ScreenStart, {vk::Space, vk::Menu}, false},
@@ -155,9 +160,12 @@ TEST(Keys, ScreenTransitions) {
         uint8_t screenAfter;
     } cases[] = {
         {"Enter on start does nothing", ScreenStart, true, 0, vk::Return, ScreenStart},
-        {"Esc on framing goes back to live video", ScreenFraming, true, 1, vk::Escape, ScreenLiveVideo},
-        {"F7 on framing goes back to live video", ScreenFraming, true, 1, vk::F(7), ScreenLiveVideo},
-        {"Enter on face with the second face due", ScreenFace, true, 1, vk::Return, ScreenLiveVideo},
+        {"Esc on framing goes back to live video", ScreenFraming, true, 1, vk::Escape,
+         ScreenLiveVideo},
+        {"F7 on framing goes back to live video", ScreenFraming, true, 1, vk::F(7),
+         ScreenLiveVideo},
+        {"Enter on face with the second face due", ScreenFace, true, 1, vk::Return,
+         ScreenLiveVideo},
         {"F6 on live video does nothing", ScreenLiveVideo, true, 0, vk::F(6), ScreenLiveVideo},
         {"F9 on face does nothing", ScreenFace, true, 1, vk::F(9), ScreenFace},
     };
@@ -200,14 +208,18 @@ TEST(ExitQuestion, AnswersAndTheirEffect) {
         bool closes;
     } cases[] = {
         {"Enter confirms", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); }, true},
-        {"keypad Enter confirms", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Enter, Qt::KeypadModifier); }, true},
+        {"keypad Enter confirms",
+         [](QWidget* d) { QTest::keyClick(d, Qt::Key_Enter, Qt::KeypadModifier); }, true},
         {"F7 cancels", [](QWidget* d) { QTest::keyClick(d, Qt::Key_F7); }, false},
         {"Esc cancels", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
-        {"取消 cancels", [](QWidget* d) { static_cast<TFrmMessageBox*>(d)->Button2->click(); }, false},
+        {"取消 cancels", [](QWidget* d) { static_cast<TFrmMessageBox*>(d)->Button2->click(); },
+         false},
         {"the close box cancels", [](QWidget* d) { d->close(); }, false},
-        {"确定 confirms", [](QWidget* d) { static_cast<TFrmMessageBox*>(d)->Button1->click(); }, true},
+        {"确定 confirms", [](QWidget* d) { static_cast<TFrmMessageBox*>(d)->Button1->click(); },
+         true},
         // Enter presses the focused button, as the keyboard delivers it.
-        {"Enter on the focused 确定 confirms", [](QWidget* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); }, true},
+        {"Enter on the focused 确定 confirms",
+         [](QWidget* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); }, true},
         {"Tab to 取消 then Enter cancels",
          [](QWidget* d) {
              QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
@@ -292,8 +304,8 @@ TEST(ExitQuestion, DialogLayout) {
     EXPECT_EQ(box.font().pixelSize(), 12);
     const QImage icon = questionIcon();
     EXPECT_EQ(icon.size(), QSize(32, 32));
-    EXPECT_EQ(QColor(icon.pixel(16, 4)).blue(), 255);        // the blue disc
-    EXPECT_EQ(icon.pixel(0, 0) >> 24, 0u);                     // transparent corner
+    EXPECT_EQ(QColor(icon.pixel(16, 4)).blue(), 255);  // the blue disc
+    EXPECT_EQ(icon.pixel(0, 0) >> 24, 0u);             // transparent corner
 }
 
 // ---- Buttons ------------------------------------------------------------------------------
@@ -304,8 +316,8 @@ TEST(Buttons, HitTestEdges) {
     k.show();
     struct Case {
         int x, y, button;
-    } cases[] = {{144, 111, 1}, {145, 111, 0}, {144, 112, 0}, {10, 115, 2},
-                 {10, 65, 1},   {9, 65, 0},    {10, 64, 0},   {144, 561, 10}, {144, 562, 0}};
+    } cases[] = {{144, 111, 1}, {145, 111, 0}, {144, 112, 0},  {10, 115, 2}, {10, 65, 1},
+                 {9, 65, 0},    {10, 64, 0},   {144, 561, 10}, {144, 562, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(k.form->ButtonAt(c.x, c.y), c.button) << c.x << "," << c.y;
 }
@@ -437,8 +449,10 @@ TEST(Sounds, IdleTimerReturnsOnlyTheResultScreen) {
         uint8_t after;
         bool invites;
     } cases[] = {
-        {ScreenResult, false, ScreenStart, true}, {ScreenResult, true, ScreenResult, false},
-        {ScreenFraming, false, ScreenFraming, true}, {ScreenLiveVideo, false, ScreenLiveVideo, true},
+        {ScreenResult, false, ScreenStart, true},
+        {ScreenResult, true, ScreenResult, false},
+        {ScreenFraming, false, ScreenFraming, true},
+        {ScreenLiveVideo, false, ScreenLiveVideo, true},
         {ScreenFace, false, ScreenFace, true},
     };
     for (const Case& c : cases) {

@@ -20,8 +20,8 @@
 
 #include "app/mainform.h"
 #include "platform/sound.h"
-#include "tests/support/testutil.h"
 #include "support/quietkiosk.h"
+#include "tests/support/testutil.h"
 
 namespace {
 

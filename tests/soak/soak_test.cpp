@@ -70,7 +70,7 @@ struct Wishes {
     uint8_t paper;
 };
 constexpr Wishes kRuns[] = {
-    {false, false, true, true, 1},  {true, false, false, true, 2}, {true, true, true, false, 3},
+    {false, false, true, true, 1},   {true, false, false, true, 2}, {true, true, true, false, 3},
     {false, false, false, false, 1}, {true, false, true, false, 2}, {true, true, false, true, 1},
 };
 
@@ -157,8 +157,7 @@ class Soak : public ::testing::Test {
         for (const QString& name : files)
             QFile::remove(dir.filePath(QStringLiteral("prints/") + name));
         QCoreApplication::processEvents();
-        return answered && files.size() == 1 &&
-               stats::Total(f.StatsImage, run.paper) == before + 1;
+        return answered && files.size() == 1 && stats::Total(f.StatsImage, run.paper) == before + 1;
     }
 };
 
@@ -185,11 +184,11 @@ TEST_F(Soak, ComposeAndPrintKeepMemoryAndFilesSteady) {
     const int filesAfter = openFiles();
 
     const double growthMb = double(rssAfter - rssBefore) / (1024.0 * 1024.0);
-    std::printf("soak: %d cycles in %.1f s (%.1f ms a cycle); resident %.1f MB -> %.1f MB "
-                "(%+.2f MB); open files %d -> %d (at most %d)\n",
-                cycles, elapsed / 1000.0, double(elapsed) / cycles,
-                rssBefore / (1024.0 * 1024.0), rssAfter / (1024.0 * 1024.0), growthMb,
-                filesBefore, filesAfter, maxFiles);
+    std::printf(
+        "soak: %d cycles in %.1f s (%.1f ms a cycle); resident %.1f MB -> %.1f MB "
+        "(%+.2f MB); open files %d -> %d (at most %d)\n",
+        cycles, elapsed / 1000.0, double(elapsed) / cycles, rssBefore / (1024.0 * 1024.0),
+        rssAfter / (1024.0 * 1024.0), growthMb, filesBefore, filesAfter, maxFiles);
     RecordProperty("cycles", cycles);
     RecordProperty("rss_growth_kb", static_cast<int>((rssAfter - rssBefore) / 1024));
     RecordProperty("open_files", filesAfter);

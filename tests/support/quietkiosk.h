@@ -9,7 +9,7 @@
 
 // Sound stand-ins that never sound, for tests that do not look at the sounds.
 class SilentSpeech : public SpeechPlayer {
-public:
+  public:
     bool isPlaying() const override { return false; }
     void open(const QString&) override {}
     void rewind() override {}
@@ -18,7 +18,7 @@ public:
 };
 
 class SilentClicks : public ClickSound {
-public:
+  public:
     void play(const QString&) override {}
 };
 

@@ -14,7 +14,9 @@ ErrorBoxRecorder::ErrorBoxRecorder() {
     setErrorBoxHandler([this](const QString& text) { texts << text; });
 }
 
-ErrorBoxRecorder::~ErrorBoxRecorder() { setErrorBoxHandler({}); }
+ErrorBoxRecorder::~ErrorBoxRecorder() {
+    setErrorBoxHandler({});
+}
 
 void whenModalOpens(std::function<void(QWidget*)> action) {
     auto tries = std::make_shared<int>(0);
@@ -42,7 +44,9 @@ ModalDismisser::ModalDismisser() : timer_(new QTimer) {
     timer_->start(10);
 }
 
-ModalDismisser::~ModalDismisser() { delete timer_; }
+ModalDismisser::~ModalDismisser() {
+    delete timer_;
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -7,7 +7,7 @@
 
 // Records every standard error box shown while it lives, instead of waiting for a click.
 class ErrorBoxRecorder {
-public:
+  public:
     ErrorBoxRecorder();
     ~ErrorBoxRecorder();
     QStringList texts;
@@ -20,12 +20,12 @@ void whenModalOpens(std::function<void(class QWidget*)> action);
 // While it lives, closes (rejects) every modal dialog that opens, so a test can press keys
 // whose dialogs it does not look at.
 class ModalDismisser {
-public:
+  public:
     ModalDismisser();
     ~ModalDismisser();
     int dismissed = 0;
 
-private:
+  private:
     class QTimer* timer_;
 };
 
