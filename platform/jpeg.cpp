@@ -320,40 +320,14 @@ QImage decodeJpeg(const QByteArray& data, QString* warning) {
     return decodeJpeg(data, JpegLimits(), warning);
 }
 
-QImage decodeJpeg(const QByteArray& data, const JpegLimits& limits, QString* warning) {
-    Decoder decoder(data, limits);
+namespace {
+
+// Decodes the picture whose header `decoder` has read into `target`. A `target` that is
+// already a Format_BGR888 picture of that size and shares its pixels with no other QImage is
+// written over; otherwise it is replaced, from the pool of released pictures when `pooled`.
+void decodeRows(Decoder& decoder, QImage& target, bool pooled, QString* warning) {
     jpeg_decompress_struct& cinfo = decoder.cinfo;
     ErrorManager& err = decoder.err;
-
-    const int64_t width = cinfo.output_width;
-    const int64_t height = cinfo.output_height;
-    const bool cmyk = cinfo.out_color_space == JCS_CMYK;
-    if (width <= 0 || height <= 0 || width * height * (cmyk ? 4 : 3) > kMaxJpegPixelBytes)
-        throw KioskError(QStringLiteral("JPEG picture too large: %1 x %2").arg(width).arg(height));
-
-    QImage image(int(width), int(height), QImage::Format_BGR888);
-    if (image.isNull())
-        throw KioskError(
-            QStringLiteral("Out of memory for a %1 x %2 JPEG picture").arg(width).arg(height));
-    if (!cmyk) {
-        if (!readRows(&cinfo, &err, image.bits(), size_t(image.bytesPerLine())))
-            throwDecoderError(err);
-        if (warning) *warning = QString::fromLatin1(err.warning);
-        return image;
-    }
-    std::vector<unsigned char> buffer(size_t(width * height * 4));
-    if (!readRows(&cinfo, &err, buffer.data(), size_t(width) * 4)) throwDecoderError(err);
-    cmykToBgr(buffer.data(), int(width), int(height), cinfo.saw_Adobe_marker != 0, image);
-    if (warning) *warning = QString::fromLatin1(err.warning);
-    return image;
-}
-
-void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning) {
-    // The same limits as decodeJpeg: pixels from the header, libjpeg's memory, scans, truncation.
-    Decoder decoder(data, JpegLimits());
-    jpeg_decompress_struct& cinfo = decoder.cinfo;
-    ErrorManager& err = decoder.err;
-
     const int64_t width = cinfo.output_width;
     const int64_t height = cinfo.output_height;
     const bool cmyk = cinfo.out_color_space == JCS_CMYK;
@@ -365,7 +339,8 @@ void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning) {
                           target.height() == height && target.isDetached();
     if (!reusable) {
         target = QImage();  // its memory can serve the new picture
-        target = newPicture(int(width), int(height), QImage::Format_BGR888);
+        target = pooled ? newPicture(int(width), int(height), QImage::Format_BGR888)
+                        : QImage(int(width), int(height), QImage::Format_BGR888);
     }
     if (target.isNull())
         throw KioskError(
@@ -379,6 +354,21 @@ void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning) {
         cmykToBgr(buffer.data(), int(width), int(height), cinfo.saw_Adobe_marker != 0, target);
     }
     if (warning) *warning = QString::fromLatin1(err.warning);
+}
+
+}  // namespace
+
+QImage decodeJpeg(const QByteArray& data, const JpegLimits& limits, QString* warning) {
+    Decoder decoder(data, limits);
+    QImage image;
+    decodeRows(decoder, image, false, warning);
+    return image;
+}
+
+void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning) {
+    // The same limits as decodeJpeg: pixels from the header, libjpeg's memory, scans, truncation.
+    Decoder decoder(data, JpegLimits());
+    decodeRows(decoder, target, true, warning);
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality) {
