@@ -210,9 +210,15 @@ class TFrmMain : public QWidget {
     void PickWords();
     bool ReadBoardContainer(const QString& path);
     bool ReadBabyContainer(const QString& path);
-    // Both templates of a compose, decoded side by side (prediction/templates.cpp).
+    // Both templates of a compose, decoded side by side.
     enum class TemplateLoad { Loaded, BoardMissing, BabyMissing };
     TemplateLoad LoadTemplates();
+    // The board library the prediction inputs choose, and its rotating index.
+    struct BoardLibrary {
+        QStringList* list;
+        uint16_t* index;
+    };
+    BoardLibrary ChosenBoardLibrary();
 
     // Written by FormCreate's scans and LoadWordLists; the words by PickWords and
     // RecallArchive; the template pictures and Layout only by ReadBoardContainer and
@@ -230,6 +236,7 @@ class TFrmMain : public QWidget {
     void NextBoard();
     void BuildResultPicture(QImage& target, int boxWidth, int boxHeight);
     void ShowResult();
+    void ShowNewResult();  // builds ResultBitmap, clears the thumbnails, shows the result
 
     // Written by BuildResultPicture only (ComposeResult, RecomposeResult, NextBoard,
     // RecallArchive).

@@ -1,7 +1,5 @@
 // The main form's side of the result picture: load the templates, let the core build the
 // picture from the form's fields, show it.
-#include <array>
-
 #include "app/mainform.h"
 #include "platform/errorbox.h"
 #include "prediction/compose.h"
@@ -16,10 +14,7 @@ void TFrmMain::ComposeResult() {
         case TemplateLoad::BabyMissing: showErrorBox(QStringLiteral("程序出错！")); return;
     }
     PickWords();
-    BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
-    EraseRect(Face1Rect);
-    EraseRect(Face2Rect);
-    ShowResult();
+    ShowNewResult();
     ScreenState = ScreenResult;
 }
 
@@ -28,20 +23,15 @@ void TFrmMain::RecomposeResult() {
         showErrorBox(QStringLiteral("模板文件出错！"));
         return;
     }
-    BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
-    EraseRect(Face1Rect);
-    EraseRect(Face2Rect);
-    ShowResult();
+    ShowNewResult();
 }
 
 void TFrmMain::NextBoard() {
     NoteActivity();
-    const std::array<const QStringList*, 3> lists{&Board1List, &Board2List, &Board3List};
-    const std::array<uint16_t*, 3> indexes{&BoardId1, &BoardId2, &BoardId3};
-    const size_t k = size_t(chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed) - 1);
-    if (lists[k]->size() < 2) return;
+    const BoardLibrary library = ChosenBoardLibrary();
+    if (library.list->size() < 2) return;
     // 16 bits: 65535 steps on to 0. An index equal to the count is read as the first board.
-    ++*indexes[k];
+    ++*library.index;
     RecomposeResult();
 }
 
@@ -61,6 +51,13 @@ void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight) {
     input.word2 = Word2;
     input.logicalDpi = logicalDpiY();
     target = composeResultPicture(input, boxWidth, boxHeight);
+}
+
+void TFrmMain::ShowNewResult() {
+    BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
+    EraseRect(Face1Rect);
+    EraseRect(Face2Rect);
+    ShowResult();
 }
 
 void TFrmMain::ShowResult() {

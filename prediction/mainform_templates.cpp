@@ -53,11 +53,16 @@ void TFrmMain::ScanBoardLibraries() {
         lists[k]->append(scanLibrary(ProgramDir + QStringLiteral("board%1/").arg(k + 1)));
 }
 
-bool TFrmMain::LoadBoardTemplate() {
+TFrmMain::BoardLibrary TFrmMain::ChosenBoardLibrary() {
     const std::array<QStringList*, 3> lists{&Board1List, &Board2List, &Board3List};
     const std::array<uint16_t*, 3> indexes{&BoardId1, &BoardId2, &BoardId3};
     const size_t k = size_t(chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed) - 1);
-    return ReadBoardContainer(boardEntry(*lists[k], *indexes[k]));
+    return {lists[k], indexes[k]};
+}
+
+bool TFrmMain::LoadBoardTemplate() {
+    const BoardLibrary library = ChosenBoardLibrary();
+    return ReadBoardContainer(boardEntry(*library.list, *library.index));
 }
 
 bool TFrmMain::LoadBabyTemplate() {
@@ -106,10 +111,8 @@ bool TFrmMain::ReadBabyContainer(const QString& path) {
 // baby index; a stored board is followed by the baby index moving on, then the baby's own
 // failure or picture. Decoding finishes before anything is stored.
 TFrmMain::TemplateLoad TFrmMain::LoadTemplates() {
-    const std::array<QStringList*, 3> boards{&Board1List, &Board2List, &Board3List};
-    const std::array<uint16_t*, 3> boardIds{&BoardId1, &BoardId2, &BoardId3};
-    const size_t k = size_t(chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed) - 1);
-    const QString boardPath = boardEntry(*boards[k], *boardIds[k]);
+    const BoardLibrary library = ChosenBoardLibrary();
+    const QString boardPath = boardEntry(*library.list, *library.index);
     std::optional<QByteArray> boardFile = readWholeFile(boardPath);
     if (!boardFile) return TemplateLoad::BoardMissing;
     ContainerResult<PendingBoard> board = startParseBoardContainer(std::move(*boardFile));

@@ -102,9 +102,6 @@ void TFrmMain::RecallArchive(int digit) {
     Word2 = e.Word2;
 
     LoadBoardTemplate();  // on failure the previous board pictures stay in use
-    BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
-    EraseRect(Face1Rect);
-    EraseRect(Face2Rect);
+    ShowNewResult();
     ScreenState = ScreenResult;
-    ShowResult();
 }
