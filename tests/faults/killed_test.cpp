@@ -152,6 +152,15 @@ struct Outcome {
 
 Outcome runProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
+    if (program == QStringLiteral("strace")) {
+        // LeakSanitizer cannot run in a traced process (the sanitizer build's other checks stay).
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           options.isEmpty() ? QStringLiteral("detect_leaks=0")
+                                             : options + QStringLiteral(":detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+    }
     process.start(program, arguments);
     Outcome run;
     if (!process.waitForStarted(10000) || !process.waitForFinished(180000)) {
