@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTransform>
 #include <QUrl>
@@ -190,14 +192,27 @@ TEST_F(PartnerPhotoTest, ADamagedFileReachesTheErrorBoxAndChangesNothing) {
 QStringList shownNames(QFileDialog* dialog) {
     auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
     if (!list) return {QStringLiteral("<no list>")};
+    // The model lists and filters on its own thread: the names count once the list is not
+    // empty and has stayed the same for a while of real time (a loaded machine can leave the
+    // old filter's names standing for many event-loop turns).
     QStringList names;
-    for (int tries = 0; tries < 200; ++tries) {
+    QElapsedTimer waited;
+    QElapsedTimer unchanged;
+    waited.start();
+    unchanged.start();
+    while (waited.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        names.clear();
+        QStringList now;
         const QModelIndex root = list->rootIndex();
         for (int row = 0; row < list->model()->rowCount(root); ++row)
-            names << list->model()->index(row, 0, root).data().toString();
-        if (!names.isEmpty() && tries > 20) break;  // listed, and settled for a while
+            now << list->model()->index(row, 0, root).data().toString();
+        if (now != names) {
+            names = now;
+            unchanged.restart();
+        } else if (!names.isEmpty() && unchanged.elapsed() >= 300) {
+            break;
+        }
+        QThread::msleep(10);
     }
     names.sort();
     return names;
@@ -297,6 +312,11 @@ TEST_F(PartnerPhotoTest, TheRealDialogIsReadOnlyAndStaysInItsFolder) {
             if (text == QLatin1String("&Rename")) continue;  // would wait in an editor
             action->trigger();  // Delete, New Folder, show hidden files, Ctrl+Up (parent)...
             EXPECT_EQ(here(), root) << text.toStdString();
+            // At an attendant's pace: the listing settles before the next action. Fired within
+            // one turn of the event loop, the refilterings can leave the view on the top of the
+            // file system, which no key or click can do.
+            EXPECT_EQ(shownNames(dialog), QStringList{QStringLiteral("man1.jpg")})
+                << text.toStdString();
         }
         EXPECT_EQ(shownNames(dialog), QStringList{QStringLiteral("man1.jpg")});
         EXPECT_EQ(
