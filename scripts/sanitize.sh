@@ -6,7 +6,10 @@
 # tests (velmora_e2e_tests and velmora_camera_e2e_tests, the real kiosk under Xvfb) and the
 # soak (velmora_soak_tests, which watches resident memory over many cycles).
 #
-#   scripts/sanitize.sh          (environment: JOBS, default 2)
+#   scripts/sanitize.sh [--build-only]     (environment: JOBS, default 2)
+#
+# --build-only builds the unit tests and the fuzz targets (with velmora-tool, which seeds them)
+# and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-fuzz
@@ -16,6 +19,10 @@ left_out='^velmora_(e2e|camera_e2e|soak)_tests$'
 bash scripts/sanitized-build.sh help >/dev/null   # configures the folder when new
 mapfile -t targets < <(cmake --build "$build" --target help | grep -o 'velmora_[a-z0-9_]*_tests' |
                        sort -u | grep -Ev "$left_out")
+if [ "${1:-}" = --build-only ]; then
+  JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}" velmora_fuzzers velmora-tool
+  exit 0
+fi
 JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"

@@ -7,20 +7,44 @@ bash scripts/format.sh --check
 # Release: the tests need no debug information, and leaving it out saves a fifth of the build.
 cmake -S . -B build -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
+
+# --- Robustness build, in the background ------------------------------------------------
+# The unit tests and the fuzz targets under AddressSanitizer and UBSan, in one clang build
+# folder (build-fuzz; needs clang-14 and libclang-rt-14-dev). It compiles at low priority while
+# the tests below run: the whole-program tests spend half their time waiting on their X servers,
+# the print service and the sound server. VELMORA_ROBUSTNESS=0 skips it and its stage.
+robust="${VELMORA_ROBUSTNESS:-1}"
+robust_log="$PWD/build/robustness-build.log"
+robust_build=""
+# A failing stage ends the script: the background build goes with it.
+stop_tree() {
+  local child
+  for child in $(pgrep -P "$1" || true); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+trap '[ -z "$robust_build" ] || stop_tree "$robust_build"' EXIT
+if [ "$robust" != 0 ]; then
+  JOBS="$(nproc)" nice -n 10 bash scripts/sanitize.sh --build-only >"$robust_log" 2>&1 &
+  robust_build=$!
+fi
+
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
 # --- Debian package ---------------------------------------------------------------------
 # cpack -G DEB from this build, checked and unpacked into a throwaway root (dpkg -x), where the
 # packaged velmora-tool checks the packaged starter folder. Nothing is installed here.
-(cd .. && bash packaging/check-package.sh build)
+bash packaging/check-package.sh build
 
 # --- Robustness -------------------------------------------------------------------------
-# The unit tests again under AddressSanitizer and UBSan, then every fuzz target for 15 s; both
-# in one clang build folder (build-fuzz; needs clang-14 and libclang-rt-14-dev).
-# VELMORA_ROBUSTNESS=0 skips both.
-if [ "${VELMORA_ROBUSTNESS:-1}" != 0 ]; then
-  cd ..
+# The unit tests again under the sanitizers, then every fuzz target for 15 s.
+if [ "$robust" != 0 ]; then
+  build_pid="$robust_build"
+  robust_build=""
+  if ! wait "$build_pid"; then
+    cat "$robust_log" >&2
+    echo "the sanitizer build failed (log above: $robust_log)" >&2
+    exit 1
+  fi
   JOBS="$(nproc)" bash scripts/sanitize.sh
   JOBS="$(nproc)" bash fuzz/run.sh 15
 fi
