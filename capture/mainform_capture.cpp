@@ -1,5 +1,8 @@
 // The video capture of the main form: the device, its live preview in PnlVideo, snapshots to
 // "tmpvideo.bmp" and the source and format dialogs.
+#include <optional>
+
+#include <QList>
 #include <QStringList>
 
 #include "app/mainform.h"
@@ -30,6 +33,28 @@ void rememberCapture(const QString& path, const CaptureDevice& device) {
     config.writeString(kSection, kSourceKey, device.currentSource());
     config.writeString(kSection, kFormatKey, device.currentFormat());
     config.save();
+}
+
+// One line of the source or format dialog, and the key the device knows that choice by.
+struct CaptureChoice {
+    QString key;
+    QString line;
+};
+
+// The source and format dialogs: one line a choice, the line whose key is `current`
+// preselected (the first line when none is). Returns the key of the confirmed line; nothing
+// when the attendant cancels or there is no line to choose.
+std::optional<QString> askCaptureChoice(const QString& title, const QList<CaptureChoice>& choices,
+                                        const QString& current, QWidget* parent) {
+    QStringList lines;
+    int currentRow = -1;
+    for (const CaptureChoice& choice : choices) {
+        if (choice.key == current) currentRow = static_cast<int>(lines.size());
+        lines << choice.line;
+    }
+    TFrmCaptureChoice dialog(title, lines, currentRow, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.choice() < 0) return std::nullopt;
+    return choices[dialog.choice()].key;
 }
 }  // namespace
 
@@ -71,39 +96,31 @@ void TFrmMain::TakeSnapshot() {
 
 void TFrmMain::ShowVideoSourceDialog() {
     if (!CaptureWindow || !CaptureWindow->isConnected()) return;
-    const QList<CaptureSource> sources = CaptureWindow->sources();
-    QStringList lines;
-    int current = -1;
-    for (const CaptureSource& s : sources) {
-        if (s.id == CaptureWindow->currentSource()) current = static_cast<int>(lines.size());
-        lines << s.name;
-    }
-    TFrmCaptureChoice dialog(QStringLiteral("视频源"), lines, current, this);
-    if (dialog.exec() != QDialog::Accepted || dialog.choice() < 0) return;
-    const QString chosen = sources[dialog.choice()].id;
-    if (chosen != CaptureWindow->currentSource() &&
-        !switchCapture(*CaptureWindow, chosen, QString()))
+    QList<CaptureChoice> choices;
+    for (const CaptureSource& s : CaptureWindow->sources()) choices.append({s.id, s.name});
+    const std::optional<QString> chosen =
+        askCaptureChoice(QStringLiteral("视频源"), choices, CaptureWindow->currentSource(), this);
+    if (!chosen) return;
+    // A newly chosen source starts in its own choice of format.
+    if (*chosen != CaptureWindow->currentSource() &&
+        !switchCapture(*CaptureWindow, *chosen, QString()))
         return;
     rememberCapture(ProgramDir + QStringLiteral("config.dat"), *CaptureWindow);
 }
 
 void TFrmMain::ShowVideoFormatDialog() {
     if (!CaptureWindow || !CaptureWindow->isConnected()) return;
-    const QList<CaptureFormat> formats = CaptureWindow->formats();
-    QStringList lines;
-    int current = -1;
-    for (const CaptureFormat& f : formats) {
-        if (f.key() == CaptureWindow->currentFormat()) current = static_cast<int>(lines.size());
-        lines << QStringLiteral("%1 x %2, %3 帧/秒")
-                     .arg(f.resolution.width())
-                     .arg(f.resolution.height())
-                     .arg(f.framesPerSecond);
-    }
-    TFrmCaptureChoice dialog(QStringLiteral("视频格式"), lines, current, this);
-    if (dialog.exec() != QDialog::Accepted || dialog.choice() < 0) return;
-    const QString chosen = formats[dialog.choice()].key();
-    if (chosen != CaptureWindow->currentFormat() &&
-        !switchCapture(*CaptureWindow, CaptureWindow->currentSource(), chosen))
+    QList<CaptureChoice> choices;
+    for (const CaptureFormat& f : CaptureWindow->formats())
+        choices.append({f.key(), QStringLiteral("%1 x %2, %3 帧/秒")
+                                     .arg(f.resolution.width())
+                                     .arg(f.resolution.height())
+                                     .arg(f.framesPerSecond)});
+    const std::optional<QString> chosen =
+        askCaptureChoice(QStringLiteral("视频格式"), choices, CaptureWindow->currentFormat(), this);
+    if (!chosen) return;
+    if (*chosen != CaptureWindow->currentFormat() &&
+        !switchCapture(*CaptureWindow, CaptureWindow->currentSource(), *chosen))
         return;
     rememberCapture(ProgramDir + QStringLiteral("config.dat"), *CaptureWindow);
 }

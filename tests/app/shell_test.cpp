@@ -24,7 +24,7 @@ TEST(StartUp, DefaultsAndFirstShow) {
     TestKiosk k;
     k.create();
     TFrmMain& f = *k.form;
-    EXPECT_TRUE(f.ProgramDir.endsWith('/'));
+    EXPECT_TRUE(f.ProgramDir.endsWith(QLatin1Char('/')));
     EXPECT_EQ(f.ScreenState, ScreenStart);
     EXPECT_TRUE(f.TestTwoed);
     EXPECT_TRUE(f.Sexed1);
@@ -333,7 +333,8 @@ TEST(Buttons, HoverAndPressDrawAndSound) {
     f.FormMouseMove(20, 120);  // down to button 2
     EXPECT_EQ(k.at(20, 70), buttonColour(1, 1));
     EXPECT_EQ(k.at(20, 120), buttonColour(2, 2));
-    EXPECT_EQ(k.clicks->played, (std::vector<QString>{"button.wav", "button.wav"}));
+    EXPECT_EQ(k.clicks->played,
+              (std::vector<QString>{QStringLiteral("button.wav"), QStringLiteral("button.wav")}));
     f.FormMouseMove(21, 121);  // same button: nothing new
     EXPECT_EQ(k.clicks->played.size(), 2u);
 

@@ -126,7 +126,7 @@ TEST(ProfileFileRead, MissingFileIsEmptyAndNotAnError) {
 struct Write {
     const char* section;
     const char* key;
-    QString value;
+    const char* value;  // UTF-8
 };
 
 struct WriteCase {
@@ -165,8 +165,7 @@ const std::vector<WriteCase>& writeCases() {
          "[Print]\r\nA=1\r\nB=2\r\n"},
         {"GBK text written",
          QByteArray("[Lis]\r\n"),
-         {{"Lis", "Word1", QStringLiteral("你好")},
-          {"Lis", "Bad", QStringLiteral("a\U0001F600b\r\nc")}},
+         {{"Lis", "Word1", "你好"}, {"Lis", "Bad", "a\U0001F600b\r\nc"}},
          "[Lis]\r\nWord1=\xc4\xe3\xba\xc3\r\nBad=a?b  c\r\n"},
     };
     return cases;
@@ -182,13 +181,14 @@ TEST(ProfileFileWrite, BeforeWritesAfter) {
         }
         ProfileFile ini = ProfileFile::load(path);
         for (const Write& w : c.writes)
-            ini.writeString(QString::fromLatin1(w.section), QString::fromLatin1(w.key), w.value);
+            ini.writeString(QString::fromLatin1(w.section), QString::fromLatin1(w.key),
+                            QString::fromUtf8(w.value));
         ini.save();
         EXPECT_EQ(readFile(path), c.after);
         // What was written reads back.
         const ProfileFile again = ProfileFile::load(path);
         for (const Write& w : c.writes) {
-            QString expected = w.value;
+            QString expected = QString::fromUtf8(w.value);
             expected.replace(QStringLiteral("\U0001F600"), QStringLiteral("?"))
                 .replace(QLatin1Char('\r'), QLatin1Char(' '))
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -326,14 +326,14 @@ TEST(ContainerForm, SuccessfulReadsReplaceTheTemplatePictures) {
     Fixture f;
     TemplateKiosk kiosk;
     TFrmMain& form = kiosk.create();
-    ASSERT_TRUE(writeFile(kiosk.path("b.dat"), f.boardFile));
-    ASSERT_TRUE(writeFile(kiosk.path("d.dat"), f.babyFile));
-    ASSERT_TRUE(form.ReadBoardContainer(kiosk.path("b.dat")));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("b.dat")), f.boardFile));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("d.dat")), f.babyFile));
+    ASSERT_TRUE(form.ReadBoardContainer(kiosk.path(QStringLiteral("b.dat"))));
     EXPECT_TRUE(sameLayout(form.Layout, sampleLayout()));
     EXPECT_EQ(form.BoardBitmap, decodeJpeg(f.board));
     EXPECT_EQ(form.BoardMaskBitmap, decodeJpeg(f.mask));
     EXPECT_EQ(form.BoardBitmap.format(), QImage::Format_BGR888);
-    ASSERT_TRUE(form.ReadBabyContainer(kiosk.path("d.dat")));
+    ASSERT_TRUE(form.ReadBabyContainer(kiosk.path(QStringLiteral("d.dat"))));
     EXPECT_EQ(form.BabyBitmap, decodeJpeg(f.baby));
 }
 
@@ -346,11 +346,11 @@ TEST(ContainerForm, FailedReadsChangeNothing) {
     badBoard[100] = 'X';  // the board picture no longer starts as a JPEG
     QByteArray badBaby = f.babyFile;
     badBaby[101] = 0;
-    ASSERT_TRUE(writeFile(kiosk.path("short.dat"), f.boardFile.left(120)));
-    ASSERT_TRUE(writeFile(kiosk.path("cut.dat"), f.boardFile.chopped(10)));
-    ASSERT_TRUE(writeFile(kiosk.path("badmask.dat"), badMask));
-    ASSERT_TRUE(writeFile(kiosk.path("badboard.dat"), badBoard));
-    ASSERT_TRUE(writeFile(kiosk.path("badbaby.dat"), badBaby));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("short.dat")), f.boardFile.left(120)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("cut.dat")), f.boardFile.chopped(10)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("badmask.dat")), badMask));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("badboard.dat")), badBoard));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("badbaby.dat")), badBaby));
     ASSERT_TRUE(QDir(kiosk.dir.path()).mkdir(QStringLiteral("folder.dat")));
 
     const QImage board = decodeJpeg(testJpeg(8, 8, Qt::green));
@@ -390,7 +390,7 @@ TEST(ContainerForm, FailedReadsChangeNothing) {
         }
         unchanged();
     }
-    EXPECT_THROW(form.ReadBabyContainer(kiosk.path("badbaby.dat")), KioskError);
+    EXPECT_THROW(form.ReadBabyContainer(kiosk.path(QStringLiteral("badbaby.dat"))), KioskError);
     unchanged();
 }
 
@@ -403,13 +403,14 @@ TEST(ContainerForm, HostileContainersAreRefusedByName) {
     const QByteArray bomb = withClaimedSize(f.board, 13377, 13377);
     const QByteArray progressiveBomb =
         withClaimedSize(progressiveJpeg(QImage(64, 64, QImage::Format_RGB32)), 4096, 4096);
-    ASSERT_TRUE(
-        writeFile(kiosk.path("bomb.dat"), packBoardContainer(sampleLayout(), bomb, f.mask)));
-    ASSERT_TRUE(writeFile(kiosk.path("maskbomb.dat"),
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("bomb.dat")),
+                          packBoardContainer(sampleLayout(), bomb, f.mask)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("maskbomb.dat")),
                           packBoardContainer(sampleLayout(), f.board, progressiveBomb)));
-    ASSERT_TRUE(writeFile(kiosk.path("cutbaby.dat"), f.babyFile.chopped(f.baby.size() / 2)));
-    ASSERT_TRUE(makeSparseFile(kiosk.path("huge.dat"), kMaxContainerBytes + 1));
-    ASSERT_TRUE(makeFifo(kiosk.path("pipe.dat")));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("cutbaby.dat")),
+                          f.babyFile.chopped(f.baby.size() / 2)));
+    ASSERT_TRUE(makeSparseFile(kiosk.path(QStringLiteral("huge.dat")), kMaxContainerBytes + 1));
+    ASSERT_TRUE(makeFifo(kiosk.path(QStringLiteral("pipe.dat"))));
 
     const QImage board = decodeJpeg(testJpeg(8, 8, Qt::green));
     form.BoardBitmap = form.BoardMaskBitmap = form.BabyBitmap = board;
@@ -439,6 +440,6 @@ TEST(ContainerForm, HostileContainersAreRefusedByName) {
         EXPECT_EQ(form.BoardMaskBitmap, board);
     }
     EXPECT_EQ(form.BoardBitmap, board);
-    EXPECT_FALSE(form.ReadBoardContainer(kiosk.path("pipe.dat")));
-    EXPECT_FALSE(form.ReadBabyContainer(kiosk.path("pipe.dat")));
+    EXPECT_FALSE(form.ReadBoardContainer(kiosk.path(QStringLiteral("pipe.dat"))));
+    EXPECT_FALSE(form.ReadBabyContainer(kiosk.path(QStringLiteral("pipe.dat"))));
 }

@@ -64,8 +64,9 @@ TEST(Libraries, ScanListsDatEntriesInNtfsOrder) {
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub.dat")));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("other")));
     // Upper-cased, '_' (0x5F) sorts after the letters; a lower-case fold would put it first.
-    const QStringList expected{folder + ".h.dat", folder + "A.dat",   folder + "b.dat",
-                               folder + "C.DAT",  folder + "sub.dat", folder + "_x.dat"};
+    QStringList expected;
+    for (const char* name : {".h.dat", "A.dat", "b.dat", "C.DAT", "sub.dat", "_x.dat"})
+        expected << folder + QLatin1String(name);
     EXPECT_EQ(scanLibrary(folder), expected);
     EXPECT_TRUE(scanLibrary(dir.path() + QStringLiteral("/missing/")).isEmpty());
 }
@@ -84,9 +85,10 @@ TEST(Libraries, WordListKeepsLinesAsReadAndSkipsBlankOnes) {
 
 TEST(LibrariesForm, WordListsAreReadAtCreation) {
     TemplateKiosk kiosk;
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("word.dat")),
+                          gbk(QStringLiteral("聪明伶俐\r\n\r\n  健康快乐\r\n"))));
     ASSERT_TRUE(
-        writeFile(kiosk.path("word.dat"), gbk(QStringLiteral("聪明伶俐\r\n\r\n  健康快乐\r\n"))));
-    ASSERT_TRUE(writeFile(kiosk.path("word1.dat"), gbk(QStringLiteral("像爸爸\t一样帅"))));
+        writeFile(kiosk.path(QStringLiteral("word1.dat")), gbk(QStringLiteral("像爸爸\t一样帅"))));
     ASSERT_TRUE(QDir(kiosk.dir.path()).mkdir(QStringLiteral("word2.dat")));  // not a file
     TFrmMain& form = kiosk.create();
     EXPECT_EQ(form.WordDatList,
@@ -100,12 +102,15 @@ TEST(LibrariesForm, WordListsAreReadAtCreation) {
 TEST(LibrariesForm, HostileWordListsAreRefusedByName) {
     TemplateKiosk kiosk;
     const QByteArray longest(kMaxWordLineBytes, 'a');
-    ASSERT_TRUE(writeFile(kiosk.path("fine.dat"), "short\r\n" + longest + "\r\nlast"));
-    ASSERT_TRUE(writeFile(kiosk.path("longline.dat"), "short\n" + longest + "a\nlast"));
-    ASSERT_TRUE(makeSparseFile(kiosk.path("huge.dat"), 200 << 20));
-    ASSERT_TRUE(makeSparseFile(kiosk.path("oneline.dat"), 50 << 20));  // 50 MB without a break
-    ASSERT_TRUE(makeFifo(kiosk.path("pipe.dat")));
-    EXPECT_EQ(loadWordList(kiosk.path("fine.dat")).size(), 3);
+    ASSERT_TRUE(
+        writeFile(kiosk.path(QStringLiteral("fine.dat")), "short\r\n" + longest + "\r\nlast"));
+    ASSERT_TRUE(
+        writeFile(kiosk.path(QStringLiteral("longline.dat")), "short\n" + longest + "a\nlast"));
+    ASSERT_TRUE(makeSparseFile(kiosk.path(QStringLiteral("huge.dat")), 200 << 20));
+    ASSERT_TRUE(makeSparseFile(kiosk.path(QStringLiteral("oneline.dat")),
+                               50 << 20));  // 50 MB without a break
+    ASSERT_TRUE(makeFifo(kiosk.path(QStringLiteral("pipe.dat"))));
+    EXPECT_EQ(loadWordList(kiosk.path(QStringLiteral("fine.dat"))).size(), 3);
     const struct {
         const char* name;
         const char* reason;
@@ -130,7 +135,8 @@ TEST(LibrariesForm, HostileWordListsAreRefusedByName) {
                   QStringLiteral("Cannot read %1: %2").arg(path, QLatin1String(c.reason)));
     }
     // At start-up the refusal ends the creation of the form.
-    ASSERT_TRUE(QFile::rename(kiosk.path("longline.dat"), kiosk.path("word1.dat")));
+    ASSERT_TRUE(QFile::rename(kiosk.path(QStringLiteral("longline.dat")),
+                              kiosk.path(QStringLiteral("word1.dat"))));
     EXPECT_THROW(kiosk.create(), KioskError);
 }
 
@@ -178,9 +184,9 @@ TEST(LibrariesForm, BabiesRotateAndBoardsStay) {
     TemplateKiosk kiosk;
     for (int n = 1; n <= 3; ++n)
         ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("data1/%1.dat").arg(n)), babyNumbered(n)));
-    ASSERT_TRUE(writeFile(kiosk.path("data2/only.dat"), babyNumbered(5)));
-    ASSERT_TRUE(writeFile(kiosk.path("board1/a.dat"), boardNumbered(7)));
-    ASSERT_TRUE(writeFile(kiosk.path("board1/b.dat"), boardNumbered(8)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("data2/only.dat")), babyNumbered(5)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("board1/a.dat")), boardNumbered(7)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("board1/b.dat")), boardNumbered(8)));
     TFrmMain& form = kiosk.create();
     form.TestTwoed = false;
     form.SelInamoratoed = false;
@@ -222,7 +228,7 @@ TEST(LibrariesForm, BabiesRotateAndBoardsStay) {
 
 TEST(LibrariesForm, EmptyLibrariesAndFolderEntriesFail) {
     TemplateKiosk kiosk;
-    ASSERT_TRUE(writeFile(kiosk.path("data4/a.dat"), babyNumbered(2)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("data4/a.dat")), babyNumbered(2)));
     ASSERT_TRUE(QDir(kiosk.dir.path()).mkpath(QStringLiteral("data4/b.dat")));
     ASSERT_TRUE(QDir(kiosk.dir.path()).mkpath(QStringLiteral("board2")));
     TFrmMain& form = kiosk.create();

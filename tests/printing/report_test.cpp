@@ -48,6 +48,14 @@ QStringList rowCells(const StringGrid* grid, int row) {
     return out;
 }
 
+// Expected cells, written in the tests as UTF-8 literals.
+using Cells = std::vector<const char*>;
+QStringList texts(const Cells& cells) {
+    QStringList out;
+    for (const char* cell : cells) out << QString::fromUtf8(cell);
+    return out;
+}
+
 // Prints in two years; March 2005 has prints on the 3rd and the 12th.
 const std::vector<Print> kTwoYears = {
     {QDate(2004, 2, 29), 1}, {QDate(2004, 7, 1), 3},  {QDate(2004, 7, 12), 2},
@@ -120,13 +128,13 @@ struct OpeningCase {
     const char* name;
     std::vector<Print> prints;
     QDate today;
-    QStringList years;
+    Cells years;
     int yearRow;
     QString label1;
-    QStringList months;
+    Cells months;
     int monthRow;
     QString label2;
-    QStringList days;
+    Cells days;
     int dayRow;
 };
 
@@ -135,13 +143,13 @@ class ReportOpening : public ::testing::TestWithParam<OpeningCase> {};
 TEST_P(ReportOpening, ShowsAndSelects) {
     const OpeningCase& c = GetParam();
     TFrmDisplayList dialog(imageWith(c.prints), [&] { return c.today; });
-    EXPECT_EQ(numbers(dialog.StringGrid1), c.years);
+    EXPECT_EQ(numbers(dialog.StringGrid1), texts(c.years));
     EXPECT_EQ(dialog.StringGrid1->Row(), c.yearRow);
     EXPECT_EQ(dialog.Label1->text(), c.label1);
-    EXPECT_EQ(numbers(dialog.StringGrid2), c.months);
+    EXPECT_EQ(numbers(dialog.StringGrid2), texts(c.months));
     EXPECT_EQ(dialog.StringGrid2->Row(), c.monthRow);
     EXPECT_EQ(dialog.Label2->text(), c.label2);
-    EXPECT_EQ(numbers(dialog.StringGrid3), c.days);
+    EXPECT_EQ(numbers(dialog.StringGrid3), texts(c.days));
     EXPECT_EQ(dialog.StringGrid3->Row(), c.dayRow);
     // What the selection shows is what the grid marks.
     for (const StringGrid* grid : {dialog.StringGrid1, dialog.StringGrid2, dialog.StringGrid3}) {
@@ -163,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QDate(2005, 3, 12),
                     {"2004", "2005"},
                     2,
-                    "2005" + kMonths,
+                    QStringLiteral("2005") + kMonths,
                     {"1", "3"},
                     2,
-                    "3" + kDays,
+                    QStringLiteral("3") + kDays,
                     {"3", "12"},
                     2},
         OpeningCase{"CurrentMonthTodayWithoutPrints",
@@ -174,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QDate(2005, 3, 20),
                     {"2004", "2005"},
                     2,
-                    "2005" + kMonths,
+                    QStringLiteral("2005") + kMonths,
                     {"1", "3"},
                     2,
-                    "3" + kDays,
+                    QStringLiteral("3") + kDays,
                     {"3", "12"},
                     1},
         // The click of selecting the last year shows the first month listed, with today's day.
@@ -186,10 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QDate(2005, 5, 12),
                     {"2004", "2005"},
                     2,
-                    "2005" + kMonths,
+                    QStringLiteral("2005") + kMonths,
                     {"1", "3"},
                     1,
-                    "1" + kDays,
+                    QStringLiteral("1") + kDays,
                     {"5", "12"},
                     2},
         OpeningCase{"NoPrintsThisMonthOneYear",
@@ -197,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QDate(2005, 5, 12),
                     {"2005"},
                     1,
-                    "2005" + kMonths,
+                    QStringLiteral("2005") + kMonths,
                     {"1", "3"},
                     1,
                     kDays,
@@ -208,10 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
                     QDate(2004, 2, 29),
                     {"2004", "2005"},
                     2,
-                    "2005" + kMonths,
+                    QStringLiteral("2005") + kMonths,
                     {"1", "3"},
                     1,
-                    "1" + kDays,
+                    QStringLiteral("1") + kDays,
                     {"5", "12"},
                     1}),
     [](const ::testing::TestParamInfo<OpeningCase>& param) {
@@ -220,10 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportDialog, RowsHoldTheCounts) {
     TFrmDisplayList dialog(imageWith(kTwoYears), [] { return QDate(2005, 3, 12); });
-    EXPECT_EQ(rowCells(dialog.StringGrid1, 1), (QStringList{"2004", "1", "1", "1"}));
-    EXPECT_EQ(rowCells(dialog.StringGrid1, 2), (QStringList{"2005", "2", "3", "1"}));
-    EXPECT_EQ(rowCells(dialog.StringGrid2, 2), (QStringList{"3", "1", "2", "1"}));
-    EXPECT_EQ(rowCells(dialog.StringGrid3, 2), (QStringList{"12", "1", "2", "0"}));
+    EXPECT_EQ(rowCells(dialog.StringGrid1, 1), texts({"2004", "1", "1", "1"}));
+    EXPECT_EQ(rowCells(dialog.StringGrid1, 2), texts({"2005", "2", "3", "1"}));
+    EXPECT_EQ(rowCells(dialog.StringGrid2, 2), texts({"3", "1", "2", "1"}));
+    EXPECT_EQ(rowCells(dialog.StringGrid3, 2), texts({"12", "1", "2", "0"}));
     EXPECT_EQ(dialog.Label3->text(), QStringLiteral("[总打印数量] A6:3  A5:4  A4:2"));
 }
 
@@ -233,17 +241,17 @@ TEST(ReportDialog, ClickOnAnotherYear) {
     TFrmDisplayList dialog(imageWith(kTwoYears), [] { return QDate(2005, 3, 12); });
     dialog.StringGrid1->SetRow(1);
     EXPECT_EQ(dialog.ShownYear, 2004);
-    EXPECT_EQ(dialog.Label1->text(), "2004" + kMonths);
-    EXPECT_EQ(numbers(dialog.StringGrid2), (QStringList{"2", "7"}));
+    EXPECT_EQ(dialog.Label1->text(), QStringLiteral("2004") + kMonths);
+    EXPECT_EQ(numbers(dialog.StringGrid2), texts({"2", "7"}));
     EXPECT_EQ(dialog.StringGrid2->Row(), 2);
-    EXPECT_EQ(dialog.Label2->text(), "7" + kDays);
-    EXPECT_EQ(numbers(dialog.StringGrid3), (QStringList{"1", "12"}));
+    EXPECT_EQ(dialog.Label2->text(), QStringLiteral("7") + kDays);
+    EXPECT_EQ(numbers(dialog.StringGrid3), texts({"1", "12"}));
     EXPECT_EQ(dialog.StringGrid3->Row(), 2);
 
     // A click on February lists the leap day.
     dialog.StringGrid2->SetRow(1);
-    EXPECT_EQ(dialog.Label2->text(), "2" + kDays);
-    EXPECT_EQ(numbers(dialog.StringGrid3), (QStringList{"29"}));
+    EXPECT_EQ(dialog.Label2->text(), QStringLiteral("2") + kDays);
+    EXPECT_EQ(numbers(dialog.StringGrid3), texts({"29"}));
 }
 
 // The same moves made by a person: a mouse click on a row and the arrow keys.
@@ -254,17 +262,17 @@ TEST(ReportDialog, MouseAndArrowKeysRunTheClick) {
     const QRect first = years->visualRect(years->model()->index(0, 1));
     QTest::mouseClick(years->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_EQ(dialog.ShownYear, 2004);
-    EXPECT_EQ(dialog.Label1->text(), "2004" + kMonths);
+    EXPECT_EQ(dialog.Label1->text(), QStringLiteral("2004") + kMonths);
 
     years->setFocus();
     QTest::keyClick(years, Qt::Key_Down);
     EXPECT_EQ(dialog.ShownYear, 2005);
-    EXPECT_EQ(numbers(dialog.StringGrid2), (QStringList{"1", "3"}));
+    EXPECT_EQ(numbers(dialog.StringGrid2), texts({"1", "3"}));
 
     dialog.StringGrid2->setFocus();
     QTest::keyClick(dialog.StringGrid2, Qt::Key_Up);
     EXPECT_EQ(dialog.ShownMonth, 1);
-    EXPECT_EQ(numbers(dialog.StringGrid3), (QStringList{"5", "12"}));
+    EXPECT_EQ(numbers(dialog.StringGrid3), texts({"5", "12"}));
 }
 
 // With one year and no prints this month the report opens with an empty day grid and the
@@ -277,7 +285,7 @@ TEST(ReportDialog, ClickOnTheSelectedMonthShowsItsDays) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     ASSERT_EQ(dialog.StringGrid2->Row(), 1);
     ASSERT_EQ(dialog.Label2->text(), kDays);
-    ASSERT_EQ(numbers(dialog.StringGrid3), QStringList{""});
+    ASSERT_EQ(numbers(dialog.StringGrid3), texts({""}));
     const auto clickFirstRow = [](StringGrid* grid) {
         const QRect cell = grid->visualRect(grid->model()->index(0, 2));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -285,8 +293,8 @@ TEST(ReportDialog, ClickOnTheSelectedMonthShowsItsDays) {
     clickFirstRow(dialog.StringGrid2);
     EXPECT_EQ(dialog.StringGrid2->Row(), 1);
     EXPECT_EQ(dialog.ShownMonth, 1);
-    EXPECT_EQ(dialog.Label2->text(), "1" + kDays);
-    EXPECT_EQ(numbers(dialog.StringGrid3), QStringList{"5"});
+    EXPECT_EQ(dialog.Label2->text(), QStringLiteral("1") + kDays);
+    EXPECT_EQ(numbers(dialog.StringGrid3), texts({"5"}));
 
     dialog.StringGrid3->SetRowCount(1);  // so that any refill would show
     clickFirstRow(dialog.StringGrid1);
@@ -334,8 +342,8 @@ TEST(ReportDialog, ClickingTheShownYearOrMonthChangesNothing) {
     dialog.StringGrid1Click();
     dialog.StringGrid2Click();
     EXPECT_EQ(dialog.StringGrid3->Row(), 1);
-    EXPECT_EQ(numbers(dialog.StringGrid3), (QStringList{"3", "12"}));
-    EXPECT_EQ(dialog.Label2->text(), "3" + kDays);
+    EXPECT_EQ(numbers(dialog.StringGrid3), texts({"3", "12"}));
+    EXPECT_EQ(dialog.Label2->text(), QStringLiteral("3") + kDays);
 }
 
 TEST(StringGridRules, RowCountChangesRunNoClick) {
@@ -372,7 +380,7 @@ TEST(ReportDialog, Layout) {
     EXPECT_EQ(dialog.Label3->text(), QStringLiteral("[总打印数量] A6:0  A5:0  A4:0"));
     const struct {
         const StringGrid* grid;
-        QStringList header;
+        Cells header;
         std::array<int, 4> widths;
         int rowHeight;
     } grids[] = {
@@ -381,7 +389,7 @@ TEST(ReportDialog, Layout) {
         {dialog.StringGrid3, {" 日", "   A6", "   A5", "   A4"}, {26, 45, 42, 45}, 14},
     };
     for (const auto& g : grids) {
-        EXPECT_EQ(rowCells(g.grid, 0), g.header);
+        EXPECT_EQ(rowCells(g.grid, 0), texts(g.header));
         for (int column = 0; column < 4; ++column)
             EXPECT_EQ(g.grid->columnWidth(column), g.widths[size_t(column)]);
         EXPECT_EQ(g.grid->rowHeight(0), g.rowHeight);
@@ -447,7 +455,7 @@ TEST(ReportDialog, ClosingKeysFromAnyControl) {
         k.form->FormKeyDown(key);
         EXPECT_TRUE(opened) << c.key;
         EXPECT_TRUE(closed) << c.key << " with focus on control " << c.focus;
-        EXPECT_EQ(shown, "2005" + kMonths);
+        EXPECT_EQ(shown, QStringLiteral("2005") + kMonths);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         screen.write(R"({"screens":[{"name":"kiosk","x":0,"y":0,"width":1024,"height":768,)"
                      R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
     screen.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + config).toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     KioskApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -141,34 +141,46 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
         int exitCode;
     };
     const Case cases[] = {
-        {"background missing", [](const QString& d) { return QFile::remove(d + "/main.bmp"); },
+        {"background missing",
+         [](const QString& d) { return QFile::remove(d + QStringLiteral("/main.bmp")); },
          "main.bmp: missing (the screen shows no background)", 1},
         {"background of another size",
-         [](const QString& d) { return writeFile(d + "/main.bmp", bitmap(800, 600)); },
+         [](const QString& d) {
+             return writeFile(d + QStringLiteral("/main.bmp"), bitmap(800, 600));
+         },
          "main.bmp: 800 x 600, the screen background is 1024 x 768", 1},
         {"background cut off",
          [](const QString& d) {
-             const QByteArray whole = readFile(d + "/main.bmp");
-             return writeFile(d + "/main.bmp", whole.left(whole.size() / 2));
+             const QByteArray whole = readFile(d + QStringLiteral("/main.bmp"));
+             return writeFile(d + QStringLiteral("/main.bmp"), whole.left(whole.size() / 2));
          },
          "main.bmp: cut off: 1179675 bytes of the 2359350 its header names", 1},
-        {"button missing", [](const QString& d) { return QFile::remove(d + "/button/c-2.bmp"); },
+        {"button missing",
+         [](const QString& d) { return QFile::remove(d + QStringLiteral("/button/c-2.bmp")); },
          "button/c-2.bmp: missing (the kiosk shows \"按钮图片出错！\" and ends)", 1},
         {"button not a bitmap",
-         [](const QString& d) { return writeFile(d + "/button/a-1.bmp", "not a picture"); },
+         [](const QString& d) {
+             return writeFile(d + QStringLiteral("/button/a-1.bmp"), "not a picture");
+         },
          "button/a-1.bmp: not a readable bitmap (the kiosk shows \"按钮图片出错！\" and ends)", 1},
         {"button of another size",
-         [](const QString& d) { return writeFile(d + "/button/j-3.bmp", bitmap(140, 47)); },
+         [](const QString& d) {
+             return writeFile(d + QStringLiteral("/button/j-3.bmp"), bitmap(140, 47));
+         },
          "button/j-3.bmp: 140 x 47, a button picture is 135 x 47", 1},
         {"sound not a wave clip",
-         [](const QString& d) { return writeFile(d + "/click.wav", "ID3 something else"); },
+         [](const QString& d) {
+             return writeFile(d + QStringLiteral("/click.wav"), "ID3 something else");
+         },
          "click.wav: not a wave-audio clip (no RIFF/WAVE header)", 1},
         {"sound without data",
          [](const QString& d) {
-             return writeFile(d + "/speak.wav", readFile(d + "/speak.wav").left(36));
+             return writeFile(d + QStringLiteral("/speak.wav"),
+                              readFile(d + QStringLiteral("/speak.wav")).left(36));
          },
          "speak.wav: it has no sound data", 1},
-        {"sound missing", [](const QString& d) { return QFile::remove(d + "/button.wav"); },
+        {"sound missing",
+         [](const QString& d) { return QFile::remove(d + QStringLiteral("/button.wav")); },
          "button.wav: missing (no sound when the mouse reaches a button)", 1},
         {"paper out of range",
          [](const QString& d) { return setConfig(d, "PaperType=1", "PaperType=7"); },
@@ -194,22 +206,27 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          [](const QString& d) { return setConfig(d, "PaperType=1", "PaperType=1\r\nPaperSize=2"); },
          "config.dat: note: unknown key PaperSize in [Print] (the kiosk does not read it)", 0},
         {"statistics of a wrong size",
-         [](const QString& d) { return writeFile(d + "/out.dat", QByteArray(100, '\0')); },
+         [](const QString& d) {
+             return writeFile(d + QStringLiteral("/out.dat"), QByteArray(100, '\0'));
+         },
          "out.dat: 100 bytes, a statistics file has 346613: the kiosk refuses to start", 1},
         {"board container cut short",
          [](const QString& d) {
-             return writeFile(d + "/board2/01.dat", readFile(d + "/board2/01.dat").left(200));
+             return writeFile(d + QStringLiteral("/board2/01.dat"),
+                              readFile(d + QStringLiteral("/board2/01.dat")).left(200));
          },
          "board2/01.dat: damaged board container: the file is 200 bytes, shorter than the 250 "
          "bytes of its fixed part (the kiosk shows \"模板文件出错！\")",
          1},
         {"baby picture that does not decode",
-         [](const QString& d) { return patch(d + "/data3/01.dat", 100, QByteArray(50, '\0')); },
+         [](const QString& d) {
+             return patch(d + QStringLiteral("/data3/01.dat"), 100, QByteArray(50, '\0'));
+         },
          "data3/01.dat: the baby picture does not decode: Not a JPEG file", 1},
         {"baby picture cut off",
          [](const QString& d) {
-             const QByteArray file = readFile(d + "/data2/01.dat");
-             return writeFile(d + "/data2/01.dat", file.left(file.size() / 2));
+             const QByteArray file = readFile(d + QStringLiteral("/data2/01.dat"));
+             return writeFile(d + QStringLiteral("/data2/01.dat"), file.left(file.size() / 2));
          },
          "data2/01.dat: the baby picture does not decode: Premature end of JPEG file (the kiosk "
          "stops composing with this message)",
@@ -218,11 +235,11 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          [](const QString& d) {
              // The kiosk hands the decoder everything from the board picture on, so a board
              // picture cut short runs into the mask, which the decoder refuses as missing data.
-             const QByteArray file = readFile(d + "/board1/02.dat");
+             const QByteArray file = readFile(d + QStringLiteral("/board1/02.dat"));
              const ContainerResult<BoardParts> parts = splitBoardContainer(file);
              if (!parts.ok()) return false;
              const QByteArray cut = parts.value->boardJpeg.left(parts.value->boardJpeg.size() / 2);
-             return writeFile(d + "/board1/02.dat",
+             return writeFile(d + QStringLiteral("/board1/02.dat"),
                               packBoardContainer(parts.value->layout, cut, parts.value->maskJpeg));
          },
          "board1/02.dat: the board picture does not decode: Corrupt JPEG data: premature end of "
@@ -231,20 +248,20 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
         {"place below the board",
          [](const QString& d) {
              // The baby place's top moves down to 1000 in the 1200 rows of the board.
-             return patch(d + "/board1/01.dat", 18, u16(1000));
+             return patch(d + QStringLiteral("/board1/01.dat"), 18, u16(1000));
          },
          "board1/01.dat: the baby place", 1},
         {"place past the right edge",
-         [](const QString& d) { return patch(d + "/board2/02.dat", 0, u16(1500)); },
+         [](const QString& d) { return patch(d + QStringLiteral("/board2/02.dat"), 0, u16(1500)); },
          "board2/02.dat: the face1 place (1500, ", 1},
         {"mask of another shape",
          [](const QString& d) {
-             const QByteArray file = readFile(d + "/board3/01.dat");
+             const QByteArray file = readFile(d + QStringLiteral("/board3/01.dat"));
              const ContainerResult<BoardParts> parts = splitBoardContainer(file);
              if (!parts.ok()) return false;
              QImage mask(400, 400, QImage::Format_RGB32);
              mask.fill(Qt::white);
-             return writeFile(d + "/board3/01.dat",
+             return writeFile(d + QStringLiteral("/board3/01.dat"),
                               packBoardContainer(parts.value->layout, parts.value->boardJpeg,
                                                  encodeJpeg(mask, 90)));
          },
@@ -252,50 +269,53 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          "its soft edges miss the places",
          1},
         {"folder named like a template",
-         [](const QString& d) { return QDir().mkpath(d + "/board3/extra.dat"); },
+         [](const QString& d) { return QDir().mkpath(d + QStringLiteral("/board3/extra.dat")); },
          "board3/extra.dat: a folder named like a template: when the kiosk picks it, it shows "
          "\"模板文件出错！\"",
          1},
         {"empty library",
          [](const QString& d) {
              bool ok = true;
-             for (const QString& name : QDir(d + "/data4").entryList(QDir::Files))
-                 ok = ok && QFile::remove(d + "/data4/" + name);
+             for (const QString& name : QDir(d + QStringLiteral("/data4")).entryList(QDir::Files))
+                 ok = ok && QFile::remove(d + QStringLiteral("/data4/") + name);
              return ok;
          },
          "data4/: empty library: composing from it shows \"程序出错！\"", 1},
         {"word list line that is not GBK",
-         [](const QString& d) { return appendTo(d + "/word.dat", "\x81\x20\xfe\r\n"); },
+         [](const QString& d) {
+             return appendTo(d + QStringLiteral("/word.dat"), "\x81\x20\xfe\r\n");
+         },
          "word.dat: line 13 is not GBK text", 1},
         {"word list line too long",
          [](const QString& d) {
-             return appendTo(d + "/word.dat",
+             return appendTo(d + QStringLiteral("/word.dat"),
                              *encodeGbk(QStringLiteral("宝宝").repeated(20)) + "\r\n");
          },
          "word.dat: line 13 is too long: it runs", 1},
         {"blank word list line is a note",
-         [](const QString& d) { return appendTo(d + "/word2.dat", "  \r\n"); },
+         [](const QString& d) { return appendTo(d + QStringLiteral("/word2.dat"), "  \r\n"); },
          "word2.dat: note: line 12 is empty (the kiosk skips it)", 0},
         {"archive slot incomplete",
          [](const QString& d) {
-             return writeFile(d + "/back/camera1_0.bmp", bitmap(90, 120)) &&
-                    writeFile(d + "/back/BmpBaby_0.bmp", bitmap(90, 120));
+             return writeFile(d + QStringLiteral("/back/camera1_0.bmp"), bitmap(90, 120)) &&
+                    writeFile(d + QStringLiteral("/back/BmpBaby_0.bmp"), bitmap(90, 120));
          },
          "back/ slot 0: incomplete, camera2_0.bmp missing: its reprint does nothing", 1},
         {"archive slot without its inputs",
          [](const QString& d) {
-             return writeFile(d + "/back/camera1_9.bmp", bitmap(90, 120)) &&
-                    writeFile(d + "/back/camera2_9.bmp", bitmap(90, 120)) &&
-                    writeFile(d + "/back/BmpBaby_9.bmp", bitmap(90, 120));
+             return writeFile(d + QStringLiteral("/back/camera1_9.bmp"), bitmap(90, 120)) &&
+                    writeFile(d + QStringLiteral("/back/camera2_9.bmp"), bitmap(90, 120)) &&
+                    writeFile(d + QStringLiteral("/back/BmpBaby_9.bmp"), bitmap(90, 120));
          },
          "back/ slot 9: has pictures but back/lis.dat (missing) has no section lis_9", 1},
         {"archive slot mixed from two prints",
          [](const QString& d) {
              // A picture of the next print copied over one of slot 2.
-             const QString back = d + "/back/";
+             const QString back = d + QStringLiteral("/back/");
              return storePrint(d, 2, Qt::darkCyan) && storePrint(d, 3, Qt::darkRed) &&
-                    QFile::remove(back + "camera2_2.bmp") &&
-                    QFile::copy(back + "camera2_3.bmp", back + "camera2_2.bmp");
+                    QFile::remove(back + QStringLiteral("camera2_2.bmp")) &&
+                    QFile::copy(back + QStringLiteral("camera2_3.bmp"),
+                                back + QStringLiteral("camera2_2.bmp"));
          },
          "back/ slot 2: Archive slot 2 cannot be recalled: {dir}/back/camera2_2.bmp belongs to "
          "another print (its reprint stops there)",
@@ -303,23 +323,24 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
         {"archive slot finished from its staging file, PostPrintId behind the stamps",
          [](const QString& d) {
              // Killed after lis.dat named the new print: the old picture is still in place.
-             const QString back = d + "/back/";
+             const QString back = d + QStringLiteral("/back/");
              return storePrint(d, 2, Qt::darkCyan) && storePrint(d, 3, Qt::darkRed) &&
-                    QFile::copy(back + "camera1_3.bmp", back + "camera1_3.bmp.new") &&
-                    writeFile(back + "camera1_3.bmp", bitmap(90, 120));
+                    QFile::copy(back + QStringLiteral("camera1_3.bmp"),
+                                back + QStringLiteral("camera1_3.bmp.new")) &&
+                    writeFile(back + QStringLiteral("camera1_3.bmp"), bitmap(90, 120));
          },
          "config.dat: note: PostPrintId=0, but by the archive's stamps the next print goes to "
          "slot 4: the kiosk goes by the stamps and corrects it",
          0},
         {"archive slot without stamps, its pictures written a day apart",
          [](const QString& d) {
-             const QString back = d + "/back/";
-             if (!writeFile(back + "camera1_2.bmp", bitmap(90, 120)) ||
-                 !writeFile(back + "camera2_2.bmp", bitmap(90, 120)) ||
-                 !writeFile(back + "BmpBaby_2.bmp", bitmap(90, 120)) ||
-                 !writeFile(back + "lis.dat", "[lis_2]\r\nTestTwoed=0\r\n"))
+             const QString back = d + QStringLiteral("/back/");
+             if (!writeFile(back + QStringLiteral("camera1_2.bmp"), bitmap(90, 120)) ||
+                 !writeFile(back + QStringLiteral("camera2_2.bmp"), bitmap(90, 120)) ||
+                 !writeFile(back + QStringLiteral("BmpBaby_2.bmp"), bitmap(90, 120)) ||
+                 !writeFile(back + QStringLiteral("lis.dat"), "[lis_2]\r\nTestTwoed=0\r\n"))
                  return false;
-             QFile older(back + "camera2_2.bmp");
+             QFile older(back + QStringLiteral("camera2_2.bmp"));
              return older.open(QIODevice::ReadWrite) &&
                     older.setFileTime(QDateTime::currentDateTime().addDays(-1),
                                       QFileDevice::FileModificationTime);
@@ -354,8 +375,9 @@ TEST_F(CheckTest, ABoardPlaceBelowTheBoardNamesTheKiosksError) {
     QTemporaryDir copy;
     const QString dir = copy.path() + QStringLiteral("/kiosk");
     ASSERT_TRUE(copyTree(demo(), dir));
-    const BoardLayout layout = parseBoardLayout(readFile(dir + "/board1/01.dat").constData());
-    ASSERT_TRUE(patch(dir + "/board1/01.dat", 18, u16(1000)));
+    const BoardLayout layout =
+        parseBoardLayout(readFile(dir + QStringLiteral("/board1/01.dat")).constData());
+    ASSERT_TRUE(patch(dir + QStringLiteral("/board1/01.dat"), 18, u16(1000)));
     const ToolRun run = runTool({QStringLiteral("check"), dir});
     const QString expected =
         QStringLiteral(
