@@ -4,17 +4,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/format.sh --check
-# Release: the tests need no debug information, and leaving it out saves a fifth of the build.
-cmake -S . -B build -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
 
 # --- Robustness build, in the background ------------------------------------------------
 # The unit tests and the fuzz targets under AddressSanitizer and UBSan, in one clang build
-# folder (build-fuzz; needs clang-14 and libclang-rt-14-dev). It compiles at low priority while
-# the tests below run: the whole-program tests spend half their time waiting on their X servers,
-# the print service and the sound server. VELMORA_ROBUSTNESS=0 skips it and its stage.
+# folder (build-fuzz; needs clang-14 and libclang-rt-14-dev). It compiles at low priority on
+# the cores the Release build and tests leave idle: the build's links and code generators, and
+# the whole-program tests, which spend half their time waiting on their X servers, the print
+# service and the sound server. VELMORA_ROBUSTNESS=0 skips it and its stage.
 robust="${VELMORA_ROBUSTNESS:-1}"
-robust_log="$PWD/build/robustness-build.log"
+robust_log="$PWD/build-fuzz/robustness-build.log"
 robust_build=""
 # A failing stage ends the script: the background build goes with it.
 stop_tree() {
@@ -24,9 +22,14 @@ stop_tree() {
 }
 trap '[ -z "$robust_build" ] || stop_tree "$robust_build"' EXIT
 if [ "$robust" != 0 ]; then
+  mkdir -p build-fuzz
   JOBS="$(nproc)" nice -n 10 bash scripts/sanitize.sh --build-only >"$robust_log" 2>&1 &
   robust_build=$!
 fi
+
+# Release: the tests need no debug information, and leaving it out saves a fifth of the build.
+cmake -S . -B build -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)"
 
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
