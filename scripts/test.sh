@@ -7,6 +7,7 @@ bash scripts/format.sh --check
 # Release: the tests need no debug information, and leaving it out saves a fifth of the build.
 cmake -S . -B build -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
+bash scripts/tidy.sh build  # clang-tidy on what changed since the last commit or $VELMORA_TIDY_BASE
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
 
