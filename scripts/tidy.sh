@@ -21,7 +21,7 @@ set -euo pipefail
 build="$(realpath "${1:?usage: scripts/tidy.sh BUILD [--all]}")"
 mode="${2:-changed}"
 cd "$(dirname "$0")/.."
-root="$PWD"
+root="$(pwd -P)"  # as CMake writes it in the compile commands
 tidy=clang-tidy-14
 jobs="${JOBS:-$(nproc)}"
 folders='^(platform|app|capture|prediction|printing|tools)/'
@@ -33,6 +33,10 @@ folders='^(platform|app|capture|prediction|printing|tools)/'
 # Our sources that the build compiles, relative to the repository.
 mapfile -t compiled < <(sed -n 's|^ *"file": "'"$root"'/\(.*\)",\{0,1\}$|\1|p' \
   "$build/compile_commands.json" | grep -E "$folders" | sort -u)
+((${#compiled[@]})) || {
+  echo "tidy: $build/compile_commands.json names none of our sources under $root" >&2
+  exit 2
+}
 
 # Prints a compiled source that includes header $1, directly or through other headers.
 includer() {
@@ -100,7 +104,11 @@ if ((${#files[@]} == 0)); then
   echo "tidy: no changed sources to check"
   exit 0
 fi
-echo "tidy: checking ${#files[@]} source(s) with $tidy"
+if [ "$mode" = --all ]; then
+  echo "tidy: checking all ${#files[@]} sources with $tidy"
+else
+  echo "tidy: checking with $tidy: ${files[*]}"
+fi
 # One clang-tidy per source; each prints its findings in one piece once it is done, without
 # the count of the warnings it hid in Qt's and the system's headers. xargs fails if any run did.
 export tidy build
