@@ -102,6 +102,7 @@ class TFrmMain : public QWidget {
     void NewPhoto();
     void PartnerPhoto();
     void EraseRect(const Rect& rect);  // the background shows there again
+    // Button n (1..10) as picture 1 (up), 2 (hot) or 3 (pressed); anything else draws nothing.
     void DrawButtonPicture(uint8_t n, int picture);
 
     // Written by FormShow (ButtonPos), LoadButtonPictures and the mouse handlers.

@@ -61,8 +61,9 @@ void TFrmMain::FreeButtonPictures() {
 }
 
 void TFrmMain::DrawButtonPicture(uint8_t n, int picture) {
-    const size_t index = static_cast<size_t>(3 * (n - 1) + (picture - 1));
-    if (n < 1 || n > kButtonCount || index >= ButtonPictures.size()) return;
+    if (n < 1 || n > kButtonCount || picture < 1 || picture > 3) return;
+    const size_t index = 3 * size_t(n - 1) + size_t(picture - 1);
+    if (index >= ButtonPictures.size()) return;
     Surface.draw(ButtonPos[n], ButtonPictures[index]);
 }
 

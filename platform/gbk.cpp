@@ -11,6 +11,8 @@ namespace {
 std::optional<QByteArray> convert(const char* to, const char* from, const QByteArray& input,
                                   const QByteArray& replacement) {
     iconv_t cd = iconv_open(to, from);
+    // iconv_open reports failure as (iconv_t)-1: the integer-to-pointer cast is its interface.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     QByteArray out;
     out.reserve(input.size() * 2 + 16);

@@ -38,13 +38,11 @@ void* mapAligned(size_t bytes) {
     void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) munmap(raw, aligned - start);
-    const uintptr_t end = start + length + kHugePage;
-    if (end > aligned + length)
-        munmap(reinterpret_cast<void*>(aligned + length), end - aligned - length);
-    void* data = reinterpret_cast<void*>(aligned);
+    // The slack of one huge page is split into a lead (up to the aligned start) and a tail.
+    const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(raw) % kHugePage) % kHugePage;
+    if (lead > 0) munmap(raw, lead);
+    char* const data = static_cast<char*>(raw) + lead;
+    munmap(data + length, kHugePage - lead);
     // Only advice: without transparent huge pages the mapping works with small pages.
     madvise(data, length, MADV_HUGEPAGE);
     return data;

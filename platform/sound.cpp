@@ -121,7 +121,7 @@ QString waveClipProblem(QIODevice& clip) {
             const QByteArray fmt = clip.read(std::min<qint64>(size, 64));
             if (fmt.size() < std::min<qint64>(size, 64))
                 return QStringLiteral("its format chunk is cut short");
-            const QString problem = formatProblem(fmt);
+            QString problem = formatProblem(fmt);
             if (!problem.isEmpty()) return problem;
             formatSeen = true;
             if (size > 64 && clip.skip(size - 64) != size - 64)

@@ -48,7 +48,7 @@ void putPlacement(char* p, int offset, const Placement& place) {
 // filler on.
 QByteArray joinSplitPicture(const QByteArray& file, int64_t tailLength) {
     QByteArray out;
-    out.reserve(qsizetype(kSplitHeadBytes + tailLength));
+    out.reserve(kSplitHeadBytes + qsizetype(tailLength));
     out.append(file.constData() + kSplitOffset, kSplitHeadBytes);
     out.append(file.constData() + kSplitTailOffset, qsizetype(tailLength));
     return out;

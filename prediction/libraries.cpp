@@ -53,9 +53,7 @@ QString boardEntry(const QStringList& list, uint16_t& index) {
 QString takeBabyEntry(const QStringList& list, int32_t& index) {
     if (list.isEmpty()) return {};
     if (index < 0 || index >= list.size()) index = 0;
-    const QString path = list[index];
-    ++index;
-    return path;
+    return list[index++];
 }
 
 uint32_t drawIndex(uint32_t& state, uint32_t n) {

@@ -53,9 +53,10 @@ class QueueTarget : public PrintTarget {
             QPageSize(page_.size, QPageSize::Point, page_.pageSize, QPageSize::ExactMatch),
             QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         const double scale = dpi_ / kPointsPerInch;
-        const double left = Nearest(page_.printable.left() * scale);
-        const double top = Nearest(page_.printable.top() * scale);
-        const double bottom = Nearest((page_.size.height() - page_.printable.bottom()) * scale);
+        const auto left = double(Nearest(page_.printable.left() * scale));
+        const auto top = double(Nearest(page_.printable.top() * scale));
+        const auto bottom =
+            double(Nearest((page_.size.height() - page_.printable.bottom()) * scale));
         if (!landscape) return QTransform::fromTranslate(left, top);
         // Layout (x, y) lands on the page at (y, pageHeight - x).
         QTransform turned(0, -1, 1, 0, 0, page_.size.height() * scale);

@@ -10,7 +10,7 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     xvfb xauth xdotool x11-utils poppler-utils pulseaudio pulseaudio-utils strace
     cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint
-    clang-14 libclang-rt-14-dev clang-format procps
+    clang-14 libclang-rt-14-dev clang-format clang-tidy-14 procps
 )
 
 missing=()

@@ -30,6 +30,8 @@ fi
 # Release: the tests need no debug information, and leaving it out saves a fifth of the build.
 cmake -S . -B build -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
+# clang-tidy on the sources changed since the last commit, or since $VELMORA_TIDY_BASE.
+bash scripts/tidy.sh build
 
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300)
 

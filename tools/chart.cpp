@@ -86,7 +86,7 @@ ChartGeometry chartGeometry(const ChartData& data, const QSize& size) {
     const int step = scaleStep(largest);
     g.scaleTop = int(std::max<uint64_t>(1, (largest + step - 1) / step)) * step;
     g.unitPixels = g.plot.height() / g.scaleTop;
-    const double slot = g.plot.width() / std::max<size_t>(1, data.bars.size());
+    const double slot = g.plot.width() / double(std::max<size_t>(1, data.bars.size()));
     const int width = std::max(2, int(slot * 0.62));
     for (size_t i = 0; i < data.bars.size(); ++i) {
         const int left = int(g.plot.left() + slot * double(i) + (slot - width) / 2);

@@ -21,7 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 void saveWave(const std::vector<double>& samples, const QString& path) {
     const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(44 + dataBytes));
+    out.reserve(44 + static_cast<qsizetype>(dataBytes));
     const auto u32 = [&out](uint32_t v) {
         for (int i = 0; i < 4; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
     };

@@ -322,6 +322,27 @@ TEST(Buttons, HitTestEdges) {
         EXPECT_EQ(k.form->ButtonAt(c.x, c.y), c.button) << c.x << "," << c.y;
 }
 
+// A look outside 1..3 once reached into the neighbouring button's pictures (button 2, look 0
+// drew button 1's pressed picture); now it draws nothing.
+TEST(Buttons, OnlyTheThreeLooksAreDrawn) {
+    TestKiosk k;
+    k.create();
+    k.show();
+    TFrmMain& f = *k.form;
+    struct Case {
+        int button, look;
+        QColor after;
+    } cases[] = {{2, 0, buttonColour(2, 1)},   {2, 4, buttonColour(2, 1)},
+                 {10, 4, buttonColour(10, 1)}, {2, -1, buttonColour(2, 1)},
+                 {2, 3, buttonColour(2, 3)},   {10, 2, buttonColour(10, 2)}};
+    for (const Case& c : cases) {
+        f.DrawButtonPicture(uint8_t(c.button), 1);
+        f.DrawButtonPicture(uint8_t(c.button), c.look);
+        const QPoint at = f.ButtonPos[c.button] + QPoint(10, 5);
+        EXPECT_EQ(k.at(at.x(), at.y()), c.after) << c.button << "," << c.look;
+    }
+}
+
 TEST(Buttons, HoverAndPressDrawAndSound) {
     TestKiosk k;
     k.create();

@@ -82,7 +82,7 @@ static void draw_stamp(GstVideoFrame* frame, guint64 number) {
     const GstVideoFormat format = GST_VIDEO_FRAME_FORMAT(frame);
     if (GST_VIDEO_FRAME_WIDTH(frame) < STAMP_BITS * STAMP_CELL) return;
     for (int bit = 0; bit < STAMP_BITS; ++bit) {
-        const gboolean on = (number >> (STAMP_BITS - 1 - bit)) & 1;
+        const gboolean on = (gboolean)((number >> (STAMP_BITS - 1 - bit)) & 1);
         const guint8 luma = on ? 235 : 16;
         if (format == GST_VIDEO_FORMAT_YUY2)
             fill_cell_yuy2(frame, bit * STAMP_CELL, luma);

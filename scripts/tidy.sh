@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# clang-tidy 14 with the checks of .clang-tidy over our own sources (platform/ app/ capture/
+# prediction/ printing/ tools/), using the compile commands of a configured build folder. Any
+# finding fails the script.
+#
+#   scripts/tidy.sh BUILD          the sources changed since the base (below)
+#   scripts/tidy.sh BUILD --all    every one of them
+#
+# Why only the changed sources by default: checking all of them costs about 640 CPU seconds
+# (5 minutes on two cores; most of it matching the checks over Qt's headers in every source),
+# and the test command can spare about a minute. The base is the merge base of HEAD with
+# $VELMORA_TIDY_BASE when it is set (for example origin/main), else the last commit (HEAD~1);
+# uncommitted changes count as changed. A changed header is checked through one source that
+# includes it, since a header's findings show up from any source that includes it. Without a
+# base to compare with (a clone of one commit), or when .clang-tidy itself changed, every
+# source is checked. What a changed header provokes in the other sources that include it is
+# found when they change, or by --all.
+#
+# JOBS sets the number of parallel clang-tidy runs (default: the number of processors).
+set -euo pipefail
+build="$(realpath "${1:?usage: scripts/tidy.sh BUILD [--all]}")"
+mode="${2:-changed}"
+cd "$(dirname "$0")/.."
+root="$(pwd -P)"  # as CMake writes it in the compile commands
+tidy=clang-tidy-14
+jobs="${JOBS:-$(nproc)}"
+folders='^(platform|app|capture|prediction|printing|tools)/'
+
+[ -f "$build/compile_commands.json" ] || {
+  echo "tidy: no $build/compile_commands.json; configure the build folder first" >&2
+  exit 2
+}
+# Our sources that the build compiles, relative to the repository.
+mapfile -t compiled < <(sed -n 's|^ *"file": "'"$root"'/\(.*\)",\{0,1\}$|\1|p' \
+  "$build/compile_commands.json" | grep -E "$folders" | sort -u)
+((${#compiled[@]})) || {
+  echo "tidy: $build/compile_commands.json names none of our sources under $root" >&2
+  exit 2
+}
+
+# Prints a compiled source that includes header $1, directly or through other headers.
+includer() {
+  local -a queue=("$1") seen=()
+  while ((${#queue[@]})); do
+    local h="${queue[0]}" f
+    queue=("${queue[@]:1}")
+    for f in $(git grep -l -F "#include \"$h\"" -- 'platform' 'app' 'capture' 'prediction' \
+      'printing' 'tools' || true); do
+      if [[ $f == *.h ]]; then
+        [[ " ${seen[*]} " == *" $f "* ]] || { seen+=("$f"); queue+=("$f"); }
+      elif printf '%s\n' "${compiled[@]}" | grep -qxF "$f"; then
+        echo "$f"
+        return
+      fi
+    done
+  done
+}
+
+files=()
+if [ "$mode" = --all ]; then
+  files=("${compiled[@]}")
+elif [ "$mode" = changed ]; then
+  if [ -n "${VELMORA_TIDY_BASE:-}" ]; then
+    base="$(git merge-base HEAD "$VELMORA_TIDY_BASE")"
+  else
+    base="$(git rev-parse -q --verify 'HEAD~1^{commit}' || true)"
+  fi
+  if [ -z "$base" ]; then
+    echo "tidy: no earlier commit to compare with; checking every source"
+    files=("${compiled[@]}")
+  else
+    mapfile -t changed < <({
+      git diff --name-only --diff-filter=d "$base"
+      git ls-files --others --exclude-standard
+    } | sort -u)
+    if printf '%s\n' "${changed[@]}" | grep -qx '.clang-tidy'; then
+      echo "tidy: .clang-tidy changed; checking every source"
+      files=("${compiled[@]}")
+    else
+      for f in "${changed[@]}"; do
+        [[ $f =~ $folders ]] || continue
+        case "$f" in
+          *.h)
+            own="${f%.h}.cpp"
+            if printf '%s\n' "${compiled[@]}" | grep -qxF "$own"; then
+              files+=("$own")
+            else
+              via="$(includer "$f")"
+              [ -n "$via" ] && files+=("$via")
+            fi
+            ;;
+          *.cpp | *.c) printf '%s\n' "${compiled[@]}" | grep -qxF "$f" && files+=("$f") ;;
+        esac
+      done
+      if ((${#files[@]})); then mapfile -t files < <(printf '%s\n' "${files[@]}" | sort -u); fi
+    fi
+  fi
+else
+  echo "usage: scripts/tidy.sh BUILD [--all]" >&2
+  exit 2
+fi
+
+if ((${#files[@]} == 0)); then
+  echo "tidy: no changed sources to check"
+  exit 0
+fi
+if [ "$mode" = --all ]; then
+  echo "tidy: checking all ${#files[@]} sources with $tidy"
+else
+  echo "tidy: checking with $tidy: ${files[*]}"
+fi
+# One clang-tidy per source; each prints its findings in one piece once it is done, without
+# the count of the warnings it hid in Qt's and the system's headers. xargs fails if any run did.
+export tidy build
+printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} bash -c '
+  out="$("$tidy" -p "$build" --quiet "$1" 2>&1)" && rc=0 || rc=$?
+  out="$(printf "%s\n" "$out" | grep -v "^[0-9]* warnings\{0,1\} generated\.$" || true)"
+  [ -z "$out" ] || printf "%s\n" "$out"
+  exit "$rc"' tidy {} || {
+  echo "tidy: clang-tidy found problems (see above)" >&2
+  exit 1
+}
+echo "tidy: no findings"
