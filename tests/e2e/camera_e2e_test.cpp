@@ -197,8 +197,9 @@ class Camera : public ::testing::Test {
         ASSERT_TRUE(d.key(keysym));
     }
 
+    // Bounded for a loaded CI machine, where the first 1920x1080 snapshot has taken 19 s.
     QImage waitFor(const QString& what, const std::function<bool(const QImage&)>& done,
-                   int timeoutMs = 15000) {
+                   int timeoutMs = 30000) {
         const QImage shot = d.waitForScreen(what, done, timeoutMs);
         EXPECT_FALSE(shot.isNull()) << "the screen never showed: " << what.toStdString();
         return shot;

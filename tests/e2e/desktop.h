@@ -39,10 +39,11 @@ class Desktop {
     int soundStreams();
     // Starts the kiosk process only.
     bool launchKiosk();
-    // Starts the kiosk and waits until its window has the keyboard focus.
-    bool startKiosk(int timeoutMs = 15000);
+    // Starts the kiosk and waits until its window has the keyboard focus. The bounds of these
+    // waits are for a loaded CI machine, where a start has taken over 15 s.
+    bool startKiosk(int timeoutMs = 30000);
     // Waits until the launched kiosk's full-screen window shows, and gives it the focus.
-    bool waitForKioskWindow(int timeoutMs = 15000);
+    bool waitForKioskWindow(int timeoutMs = 30000);
     // The kiosk's error boxes on the screen now: visible windows titled "Velmora" smaller
     // than the kiosk's screen.
     QStringList errorBoxes();
