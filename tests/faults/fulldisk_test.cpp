@@ -4,7 +4,6 @@
 #include <map>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -21,15 +20,9 @@
 namespace {
 
 // Every file of the kiosk folder (the small disk's filler left out), by relative path.
-std::map<QString, QByteArray> filesUnder(const QString& root) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (relative != SmallDisk::fillerName()) files[relative] = readFile(path);
-    }
-    return files;
+std::map<QString, QByteArray> kioskFiles(const QString& root) {
+    return filesUnder(root,
+                      [](const QString& relative) { return relative == SmallDisk::fillerName(); });
 }
 
 std::string lines(const QStringList& texts) {
@@ -103,12 +96,12 @@ TEST(FullDisk, PrintRecordsRefuseByNameAndKeepTheCount) {
         QImage baby(400, 400, QImage::Format_BGR888);
         baby.fill(Qt::yellow);
         f.k.form->BabyBitmap = baby;
-        const std::map<QString, QByteArray> before = filesUnder(f.k.dir.path());
+        const std::map<QString, QByteArray> before = kioskFiles(f.k.dir.path());
 
         ASSERT_TRUE(f.disk->fill(c.freePages));
         EXPECT_EQ(lines(f.printWithF2()), "Unable to write to " + f.full(c.refused).toStdString());
         EXPECT_EQ(f.pages(), 2) << "the page itself was printed";
-        std::map<QString, QByteArray> after = filesUnder(f.k.dir.path());
+        std::map<QString, QByteArray> after = kioskFiles(f.k.dir.path());
         if (c.countSaved) {
             EXPECT_EQ(stats::Total(after[QStringLiteral("out.dat")], 1), 2u);
             after[QStringLiteral("out.dat")] = before.at(QStringLiteral("out.dat"));

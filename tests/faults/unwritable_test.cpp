@@ -4,7 +4,6 @@
 #include <set>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -38,15 +37,10 @@ std::string lines(const QStringList& texts) {
 }
 
 // Every file under the folder except the PDF prints, by path relative to it.
-std::map<QString, QByteArray> filesUnder(const QString& root) {
-    std::map<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(root).relativeFilePath(path);
-        if (!relative.startsWith(QLatin1String("prints/"))) files[relative] = readFile(path);
-    }
-    return files;
+std::map<QString, QByteArray> kioskFiles(const QString& root) {
+    return filesUnder(root, [](const QString& relative) {
+        return relative.startsWith(QLatin1String("prints/"));
+    });
 }
 
 struct LockCase {
@@ -116,7 +110,7 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
     const LockCase& c = GetParam();
     ASSERT_EQ(lines(printWithF2(10)), "") << "the first print";
     ASSERT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 1u);
-    const std::map<QString, QByteArray> before = filesUnder(k.dir.path());
+    const std::map<QString, QByteArray> before = kioskFiles(k.dir.path());
 
     std::map<QString, QByteArray> after;
     {
@@ -124,7 +118,7 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
         ASSERT_TRUE(lock.locked()) << c.locked << " is still writable";
         EXPECT_EQ(lines(printWithF2(7)),
                   "Unable to write to " + full(QString::fromUtf8(c.refused)).toStdString());
-        after = filesUnder(k.dir.path());
+        after = kioskFiles(k.dir.path());
     }
     EXPECT_EQ(prints(), 2) << "the page itself was printed";
 
@@ -200,7 +194,7 @@ TEST(UnwritableAtStart, MissingStatisticsCannotBeCreated) {
     TestKiosk k;
     ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), "[Print]\r\nPaperType=2\r\n"));
     k.create();
-    const std::map<QString, QByteArray> before = filesUnder(k.dir.path());
+    const std::map<QString, QByteArray> before = kioskFiles(k.dir.path());
     ErrorBoxRecorder errors;
     {
         const WriteLock lock(k.dir.path());
@@ -209,7 +203,7 @@ TEST(UnwritableAtStart, MissingStatisticsCannotBeCreated) {
         EXPECT_EQ(lines(errors.texts),
                   "Unable to write to " + k.path(QStringLiteral("out.dat")).toStdString());
     }
-    EXPECT_EQ(filesUnder(k.dir.path()), before);
+    EXPECT_EQ(kioskFiles(k.dir.path()), before);
 }
 
 }  // namespace

@@ -16,10 +16,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -286,16 +284,7 @@ class PrintQueue : public ::testing::Test {
     int watchedJob() const { return k.form->PrintWatch ? k.form->PrintWatch->watchedJob() : 0; }
 
     // Every file of the kiosk's folder with its bytes, to show that nothing changed.
-    QMap<QString, QByteArray> folderBytes() const {
-        QMap<QString, QByteArray> files;
-        const QDir root(k.dir.path());
-        QDirIterator it(k.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            files.insert(root.relativeFilePath(path), readFile(path));
-        }
-        return files;
-    }
+    std::map<QString, QByteArray> folderBytes() const { return filesUnder(k.dir.path()); }
 
     TestKiosk k;
 };
@@ -573,7 +562,7 @@ TEST_F(PrintQueue, RefusedPrintsChangeNothing) {
         configurePrinter(c.printer);
         QDir(k.dir.path()).mkpath(QStringLiteral("back"));
         writeFile(k.path(QStringLiteral("back/earlier.bmp")), "an earlier print");
-        const QMap<QString, QByteArray> before = folderBytes();
+        const std::map<QString, QByteArray> before = folderBytes();
         QString text;
         try {
             printConfirmed();
@@ -612,7 +601,7 @@ TEST_F(PrintQueue, AHungPrintServiceGivesItsErrorWithinTheBound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         configurePrinter(c.printer);
-        const QMap<QString, QByteArray> before = folderBytes();
+        const std::map<QString, QByteArray> before = folderBytes();
         QElapsedTimer took;
         took.start();
         QString text;

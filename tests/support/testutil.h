@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -32,3 +34,8 @@ class ModalDismisser {
 // Writes bytes to a file, creating folders; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Every file under root (hidden ones too) with its bytes, by path relative to root; files for
+// which skip(relative path) is true are left out. To show that nothing in a folder changed.
+std::map<QString, QByteArray> filesUnder(
+    const QString& root, const std::function<bool(const QString& relative)>& skip = {});
