@@ -3,8 +3,8 @@
 # clang folder that the fuzz targets use (build-fuzz, see scripts/sanitized-build.sh). Any
 # sanitizer report fails the test it happens in.
 # Left out, as they are neither unit tests nor made for a sanitizer's speed: the whole-program
-# tests (velmora_e2e_tests and velmora_camera_e2e_tests, the real kiosk under Xvfb) and the
-# soak (velmora_soak_tests, which watches resident memory over many cycles).
+# tests (velmora_e2e_tests, the real kiosk under Xvfb) and the soak (velmora_soak_tests, which
+# watches resident memory over many cycles).
 #
 #   scripts/sanitize.sh [--build-only]     (environment: JOBS, default 2)
 #
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-fuzz
 jobs="${JOBS:-2}"
-left_out='^velmora_(e2e|camera_e2e|soak)_tests$'
+left_out='^velmora_(e2e|soak)_tests$'
 
 bash scripts/sanitized-build.sh help >/dev/null   # configures the folder when new
 mapfile -t targets < <(cmake --build "$build" --target help | grep -o 'velmora_[a-z0-9_]*_tests' |

@@ -28,7 +28,11 @@ if [ "$robust" != 0 ]; then
 fi
 
 # Release: the tests need no debug information, and leaving it out saves a fifth of the build.
-cmake -S . -B build -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Ninja for a new folder; one that scripts/demo.sh made keeps its generator.
+generator=()
+[ -f build/CMakeCache.txt ] || generator=(-G Ninja)
+cmake -S . -B build "${generator[@]}" -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DVELMORA_LLD=ON \
+    >/dev/null
 cmake --build build -j"$(nproc)"
 # clang-tidy on the sources changed since the last commit, or since $VELMORA_TIDY_BASE.
 bash scripts/tidy.sh build

@@ -6,6 +6,10 @@
 
 #include "platform/rect.h"
 
+// The kiosk screen's work area, and the crop frame framing starts with in it.
+constexpr Rect kWork{280, 120, 772, 489};
+constexpr Rect kStart{406, 145, 645, 464};
+
 // Lets GoogleTest print rectangles in failure messages.
 inline void PrintTo(const Rect& r, std::ostream* out) {
     *out << "(" << r.Left << ", " << r.Top << ")-(" << r.Right << ", " << r.Bottom << ")";

@@ -9,17 +9,9 @@
 #include "capture/capturetest.h"
 #include "capture/democamera.h"
 #include "capture/stillcamera.h"
+#include "support/testutil.h"
 
 namespace {
-
-// Bits a pixel of a Windows bitmap file (BITMAPINFOHEADER biBitCount), 0 when not a bitmap.
-int bitmapDepth(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray head = file.read(30);
-    if (head.size() < 30 || !head.startsWith("BM")) return 0;
-    return static_cast<uchar>(head[28]) | static_cast<uchar>(head[29]) << 8;
-}
 
 TEST(SnapshotFile, IsA24BitWindowsBitmapOfTheFrame) {
     QTemporaryDir dir;

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr Rect kWork{280, 120, 772, 489};
-constexpr Rect kStart{406, 145, 645, 464};
 constexpr Rect kFaceScreen{372, 120, 648, 489};
 
 // The still camera the form owns, reachable from the test.
@@ -56,15 +54,6 @@ QImage freshFraming(const TFrmMain& form) {
     renderer.render(framing, form.CaptureBitmap, form.HeadOutlineBitmap, form.PhotoRect,
                     form.CropRect, form.TintColour);
     return framing;
-}
-
-int bitmapDepth(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray head = file.read(30);
-    return head.size() == 30 && head.startsWith("BM")
-               ? (static_cast<uchar>(head[28]) | static_cast<uchar>(head[29]) << 8)
-               : 0;
 }
 
 TEST(CaptureForm, HeadOutlineIsPreparedAtCreation) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr Rect kWork{280, 120, 772, 489};
-constexpr Rect kStart{406, 145, 645, 464};
 constexpr double k43 = 4.0 / 3.0;
 
 TEST(FramingGeometry, StartingFrameAndHandles) {

@@ -14,15 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
+#include "support/testutil.h"
 
 namespace {
 
-const QString kBuildDir = QStringLiteral(VELMORA_BUILD_DIR);
-const QRect kWorkRect(280, 120, 492, 369);
-const QRect kFacePhotoRect(372, 120, 276, 369);       // the enlarged face on the face screen
-const QRect kStartingCrop(406, 145, 239, 319);        // the crop frame at the start of framing
-const QPoint kFramingCorner(290, 130);                // inside the photo, outside the frame
-constexpr int kKeypadAdd = 86, kKeypadMultiply = 63;  // X keycodes
+const QRect kFacePhotoRect(372, 120, 276, 369);  // the enlarged face on the face screen
+const QRect kStartingCrop(406, 145, 239, 319);   // the crop frame at the start of framing
+const QPoint kFramingCorner(290, 130);           // inside the photo, outside the frame
 const QString kTestCamera = QStringLiteral("Velmora Test Camera");
 
 // The colours of the virtual camera's bars (videotestsrc "smpte"), left to right, as
@@ -79,24 +77,6 @@ int frameNumber(const QImage& frame) {
     int n = 0;
     for (int bit = 0; bit < 16; ++bit) n = n << 1 | (qGray(frame.pixel(bit * 16 + 8, 8)) > 128);
     return n;
-}
-
-// Bits a pixel of a Windows bitmap file, 0 when it is none.
-int bitmapDepth(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray head = file.read(30);
-    if (head.size() < 30 || !head.startsWith("BM")) return 0;
-    return uchar(head[28]) | uchar(head[29]) << 8;
-}
-
-QString settingsValue(const QString& configPath, const QString& key) {
-    QFile f(configPath);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^%1=(.*)$").arg(key),
-                                                         QRegularExpression::MultilineOption)
-                                          .match(QString::fromUtf8(f.readAll()));
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 // How many sample points of screen within shown disagree with picture drawn stretched into

@@ -14,8 +14,16 @@
 
 #include <unistd.h>
 
+QString settingsValue(const QString& configPath, const QString& key) {
+    QFile f(configPath);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(f.readAll()));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
 namespace {
-const QString kBuildDir = QStringLiteral(VELMORA_BUILD_DIR);
 QString artifactDir() {
     return kBuildDir + QStringLiteral("/e2e-artifacts");
 }

@@ -11,6 +11,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// The build folder, where the kiosk, its tool and the test plugins are.
+inline const QString kBuildDir = QStringLiteral(VELMORA_BUILD_DIR);
+// The kiosk screen's work area (left, top, width, height).
+inline const QRect kWorkRect(280, 120, 492, 369);
+// X keycodes of keypad + and *, whatever the NumLock state.
+constexpr int kKeypadAdd = 86, kKeypadMultiply = 63;
+
+// The value of key in the config.dat at configPath, empty when it has none.
+QString settingsValue(const QString& configPath, const QString& key);
+
 // A private X server (Xvfb, 1024 x 768) and a private sound server (PulseAudio with a null
 // sink, so the kiosk has a real audio output), with the real kiosk running in a demo folder,
 // driven with xdotool as an attendant would. Every wait is bounded.

@@ -23,7 +23,6 @@ namespace {
 // Screen places of the kiosk (left, top, width, height).
 const QRect kFace1Rect(185, 120, 90, 120);
 const QRect kFace2Rect(185, 250, 90, 120);
-const QRect kWorkRect(280, 120, 492, 369);
 const QRect kResultRect(193, 107, 568, 399);
 // The left edge of the work area: the live video covers it, the enlarged face does not.
 const QRect kWorkLeftEdge(282, 125, 40, 350);
@@ -32,7 +31,7 @@ const QRect kResultLowerLeft(215, 380, 50, 120);
 
 // X keycodes of the numeric keypad (NumLock state independent).
 constexpr int kKeypad[10] = {90, 87, 88, 89, 83, 84, 85, 79, 80, 81};
-constexpr int kKeypadDecimal = 91, kKeypadAdd = 86, kKeypadMultiply = 63, kNumLock = 77;
+constexpr int kKeypadDecimal = 91, kNumLock = 77;
 
 // Places in the input dialog's client area.
 const QPoint kCoupleBox(25, 21);   // "预测两个人"
@@ -89,13 +88,6 @@ uint32_t dayCount(const QByteArray& image, int p, const QDate& date) {
         if (littleEndian(image, stats::yearOffset(r), 2) == uint32_t(date.year()))
             return littleEndian(image, stats::dayCountOffset(r, p, date.month(), date.day()), 2);
     return 0;
-}
-
-QString settingsValue(const QString& configPath, const QString& key) {
-    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key),
-                                  QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = line.match(QString::fromLatin1(readAll(configPath)));
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 class Kiosk : public ::testing::Test {

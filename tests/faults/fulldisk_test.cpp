@@ -20,13 +20,9 @@
 namespace {
 
 // Every file of the kiosk folder (the small disk's filler left out), by relative path.
-std::map<QString, QByteArray> kioskFiles(const QString& root) {
+std::map<QString, QByteArray> filesButFiller(const QString& root) {
     return filesUnder(root,
                       [](const QString& relative) { return relative == SmallDisk::fillerName(); });
-}
-
-std::string lines(const QStringList& texts) {
-    return texts.join(QLatin1Char('\n')).toStdString();
 }
 
 // A kiosk folder on its own 8 MB disk; its PDF prints go to a folder on another disk, so only
@@ -90,18 +86,19 @@ TEST(FullDisk, PrintRecordsRefuseByNameAndKeepTheCount) {
         SCOPED_TRACE(c.what);
         FullDiskKiosk f;
         if (!f.mount()) GTEST_SKIP() << f.disk->why().toStdString();
-        ASSERT_EQ(lines(f.printWithF2()), "") << "the first print";
+        ASSERT_EQ(errorLines(f.printWithF2()), "") << "the first print";
         ASSERT_EQ(f.counted(), 1u);
         ASSERT_EQ(f.k.form->PostPrintId, 1);
         QImage baby(400, 400, QImage::Format_BGR888);
         baby.fill(Qt::yellow);
         f.k.form->BabyBitmap = baby;
-        const std::map<QString, QByteArray> before = kioskFiles(f.k.dir.path());
+        const std::map<QString, QByteArray> before = filesButFiller(f.k.dir.path());
 
         ASSERT_TRUE(f.disk->fill(c.freePages));
-        EXPECT_EQ(lines(f.printWithF2()), "Unable to write to " + f.full(c.refused).toStdString());
+        EXPECT_EQ(errorLines(f.printWithF2()),
+                  "Unable to write to " + f.full(c.refused).toStdString());
         EXPECT_EQ(f.pages(), 2) << "the page itself was printed";
-        std::map<QString, QByteArray> after = kioskFiles(f.k.dir.path());
+        std::map<QString, QByteArray> after = filesButFiller(f.k.dir.path());
         if (c.countSaved) {
             EXPECT_EQ(stats::Total(after[QStringLiteral("out.dat")], 1), 2u);
             after[QStringLiteral("out.dat")] = before.at(QStringLiteral("out.dat"));
@@ -112,7 +109,7 @@ TEST(FullDisk, PrintRecordsRefuseByNameAndKeepTheCount) {
 
         // With room again, the next print stores everything, the refused page's count too.
         f.disk->empty();
-        ASSERT_EQ(lines(f.printWithF2()), "") << "after the disk has room";
+        ASSERT_EQ(errorLines(f.printWithF2()), "") << "after the disk has room";
         EXPECT_EQ(f.counted(), 3u);
         EXPECT_EQ(f.k.form->PostPrintId, 2);
         const ProfileFile config = ProfileFile::load(f.k.path(QStringLiteral("config.dat")));
@@ -127,7 +124,7 @@ TEST(FullDisk, PrintRecordsRefuseByNameAndKeepTheCount) {
 TEST(FullDisk, ExitKeepsTheSettingsAndTheKioskOpen) {
     FullDiskKiosk f;
     if (!f.mount()) GTEST_SKIP() << f.disk->why().toStdString();
-    ASSERT_EQ(lines(f.printWithF2()), "");
+    ASSERT_EQ(errorLines(f.printWithF2()), "");
     const QByteArray config = readFile(f.k.path(QStringLiteral("config.dat")));
     PaperType = 3;
     f.k.form->PrintLeftMargin = 4;
@@ -135,7 +132,8 @@ TEST(FullDisk, ExitKeepsTheSettingsAndTheKioskOpen) {
     {
         ErrorBoxRecorder errors;
         EXPECT_FALSE(f.k.form->close());
-        EXPECT_EQ(lines(errors.texts), "Unable to write to " + f.full("config.dat").toStdString());
+        EXPECT_EQ(errorLines(errors.texts),
+                  "Unable to write to " + f.full("config.dat").toStdString());
     }
     EXPECT_TRUE(f.k.form->isVisible());
     EXPECT_TRUE(f.k.endRequests.empty());

@@ -31,13 +31,8 @@ namespace {
         }                                                                             \
     } while (0)
 
-// Error box texts, one a line, readable in a failure message.
-std::string lines(const QStringList& texts) {
-    return texts.join(QLatin1Char('\n')).toStdString();
-}
-
 // Every file under the folder except the PDF prints, by path relative to it.
-std::map<QString, QByteArray> kioskFiles(const QString& root) {
+std::map<QString, QByteArray> filesButPrints(const QString& root) {
     return filesUnder(root, [](const QString& relative) {
         return relative.startsWith(QLatin1String("prints/"));
     });
@@ -108,17 +103,17 @@ class Unwritable : public ::testing::TestWithParam<LockCase> {
 TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
     RUN_WITH_WRITE_LOCKS_OR_AS_NOBODY();
     const LockCase& c = GetParam();
-    ASSERT_EQ(lines(printWithF2(10)), "") << "the first print";
+    ASSERT_EQ(errorLines(printWithF2(10)), "") << "the first print";
     ASSERT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 1u);
-    const std::map<QString, QByteArray> before = kioskFiles(k.dir.path());
+    const std::map<QString, QByteArray> before = filesButPrints(k.dir.path());
 
     std::map<QString, QByteArray> after;
     {
         const WriteLock lock(full(QString::fromUtf8(c.locked)));
         ASSERT_TRUE(lock.locked()) << c.locked << " is still writable";
-        EXPECT_EQ(lines(printWithF2(7)),
+        EXPECT_EQ(errorLines(printWithF2(7)),
                   "Unable to write to " + full(QString::fromUtf8(c.refused)).toStdString());
-        after = kioskFiles(k.dir.path());
+        after = filesButPrints(k.dir.path());
     }
     EXPECT_EQ(prints(), 2) << "the page itself was printed";
 
@@ -144,7 +139,7 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
 
     // Once the file may be written again, the next print stores everything, including the
     // refused print's count and the margin confirmed for it.
-    ASSERT_EQ(lines(printWithF2(7)), "") << "after the lock";
+    ASSERT_EQ(errorLines(printWithF2(7)), "") << "after the lock";
     EXPECT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 3u);
     const ProfileFile config = ProfileFile::load(k.path(QStringLiteral("config.dat")));
     EXPECT_EQ(config.readInteger(QStringLiteral("Print"), QStringLiteral("PrintLeftMargin"), 0), 7);
@@ -175,7 +170,7 @@ TEST(UnwritableAtExit, KioskStaysOpen) {
         const WriteLock lock(k.path(QStringLiteral("config.dat")));
         ASSERT_TRUE(lock.locked());
         EXPECT_FALSE(k.form->close());
-        EXPECT_EQ(lines(errors.texts),
+        EXPECT_EQ(errorLines(errors.texts),
                   "Unable to write to " + k.path(QStringLiteral("config.dat")).toStdString());
         EXPECT_TRUE(k.form->isVisible());
         EXPECT_TRUE(k.endRequests.empty());
@@ -194,16 +189,16 @@ TEST(UnwritableAtStart, MissingStatisticsCannotBeCreated) {
     TestKiosk k;
     ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), "[Print]\r\nPaperType=2\r\n"));
     k.create();
-    const std::map<QString, QByteArray> before = kioskFiles(k.dir.path());
+    const std::map<QString, QByteArray> before = filesButPrints(k.dir.path());
     ErrorBoxRecorder errors;
     {
         const WriteLock lock(k.dir.path());
         ASSERT_TRUE(lock.locked());
         k.show();
-        EXPECT_EQ(lines(errors.texts),
+        EXPECT_EQ(errorLines(errors.texts),
                   "Unable to write to " + k.path(QStringLiteral("out.dat")).toStdString());
     }
-    EXPECT_EQ(kioskFiles(k.dir.path()), before);
+    EXPECT_EQ(filesButPrints(k.dir.path()), before);
 }
 
 }  // namespace

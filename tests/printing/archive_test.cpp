@@ -21,11 +21,6 @@
 #include "support/testutil.h"
 #include "tests/app/fakes.h"
 
-// Failures show texts as text.
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // Every file of a folder by name, hidden ones included.

@@ -67,6 +67,10 @@ QImage renderPdfPage(const QString& file, int dpi) {
     return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 
+bool isPicture(QRgb p) {
+    return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
+}
+
 QRect boundingBox(const QImage& image, bool (*pick)(QRgb)) {
     QRect box;
     for (int y = 0; y < image.height(); ++y) {

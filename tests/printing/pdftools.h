@@ -23,5 +23,8 @@ QImage renderPdfPage(const QString& file, int dpi);
 // fails.
 QList<QSize> pdfImageSizes(const QString& file);
 
+// A pixel of the print tests' picture, which is plain red, on a rendered or printed page.
+bool isPicture(QRgb p);
+
 // The smallest rectangle holding every pixel for which pick is true (empty when none).
 QRect boundingBox(const QImage& image, bool (*pick)(QRgb));

@@ -30,9 +30,6 @@ namespace {
 
 const QColor kPictureColour(220, 20, 30);
 
-bool isPicture(QRgb p) {
-    return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
-}
 bool isInk(QRgb p) {
     return qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90;
 }

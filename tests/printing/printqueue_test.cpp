@@ -373,10 +373,6 @@ QRect onSelphyPaper(const PlacementCase& c) {
                  QSize(b.height(), b.width()));
 }
 
-bool isPicture(QRgb p) {
-    return qRed(p) > 150 && qGreen(p) < 100 && qBlue(p) < 100;
-}
-
 // The picture's box on the SELPHY's printed planes: magenta ink without cyan (the picture is
 // red; the black disclaimer has cyan too), clipped to the paper.
 QRect printedPictureBox(const QByteArray& printed) {

@@ -17,11 +17,6 @@
 #include "support/testutil.h"
 #include "tests/app/fakes.h"
 
-// Failures show texts as text.
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 struct Print {

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+#include <ostream>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -10,6 +12,14 @@
 #include <QWidget>
 
 #include "platform/errorbox.h"
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+std::string errorLines(const QStringList& texts) {
+    return texts.join(QLatin1Char('\n')).toStdString();
+}
 
 ErrorBoxRecorder::ErrorBoxRecorder() {
     setErrorBoxHandler([this](const QString& text) { texts << text; });
@@ -58,6 +68,14 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int bitmapDepth(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray head = file.read(30);
+    if (head.size() < 30 || !head.startsWith("BM")) return 0;
+    return static_cast<uchar>(head[28]) | static_cast<uchar>(head[29]) << 8;
 }
 
 std::map<QString, QByteArray> filesUnder(const QString& root,

@@ -1,11 +1,19 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <map>
+#include <string>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+// Failures show texts as text.
+void PrintTo(const QString& text, std::ostream* os);
+
+// Error box texts, one a line, readable in a failure message.
+std::string errorLines(const QStringList& texts);
 
 // Records every standard error box shown while it lives, instead of waiting for a click.
 class ErrorBoxRecorder {
@@ -34,6 +42,9 @@ class ModalDismisser {
 // Writes bytes to a file, creating folders; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+
+// Bits a pixel of a Windows bitmap file (BITMAPINFOHEADER biBitCount), 0 when not a bitmap.
+int bitmapDepth(const QString& path);
 
 // Every file under root (hidden ones too) with its bytes, by path relative to root; files for
 // which skip(relative path) is true are left out. To show that nothing in a folder changed.
