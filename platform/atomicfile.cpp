@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include "platform/descriptor.h"
 #include "platform/errors.h"
 
 namespace {
@@ -20,26 +21,6 @@ namespace {
     throw KioskError(
         QStringLiteral("Unable to write to %1").arg(QFileInfo(path).absoluteFilePath()));
 }
-
-// Closes on every path; close() itself is checked where it matters.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd >= 0 && ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 bool writeAll(int fd, const QByteArray& bytes) {
     const char* at = bytes.constData();

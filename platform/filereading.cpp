@@ -11,17 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/descriptor.h"
 #include "platform/errors.h"
 
 namespace {
-
-// Closes the descriptor on every path out, also when a refusal throws.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 [[noreturn]] void refuse(const QString& path, const QString& reason) {
     throw KioskError(readRefusal(path, reason));
@@ -39,12 +32,11 @@ QString readRefusal(const QString& path, const QString& reason) {
 
 QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
     const QByteArray name = QFile::encodeName(path);
-    Descriptor file;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
-    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (file.fd < 0) refuse(path, systemReason(errno));
+    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) refuse(path, systemReason(errno));
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0) refuse(path, systemReason(errno));
+    if (::fstat(file.get(), &info) != 0) refuse(path, systemReason(errno));
     if (!S_ISREG(info.st_mode)) refuse(path, QStringLiteral("not a regular file"));
     if (int64_t(info.st_size) > maxBytes)
         refuse(path, QStringLiteral("the file is %1 bytes, more than the %2 allowed")
@@ -62,7 +54,7 @@ QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
             bytes.resize(qsizetype(std::min<int64_t>(maxBytes + 1, done + 65536)));
         }
         const ssize_t got =
-            ::read(file.fd, bytes.data() + done, size_t(int64_t(bytes.size()) - done));
+            ::read(file.get(), bytes.data() + done, size_t(int64_t(bytes.size()) - done));
         if (got < 0) {
             if (errno == EINTR) continue;
             refuse(path, systemReason(errno));

@@ -865,7 +865,7 @@ int runCheck(const QStringList& args) {
     return problems > 0 ? 1 : 0;
 }
 
-const ToolCommandRegistrar reg(
+const ToolCommandRegistrar checkCommand(
     {"check",
      "DIR  check everything the kiosk reads in its folder (never writes); "
      "exit 1 when something is wrong",

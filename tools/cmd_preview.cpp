@@ -18,28 +18,14 @@
 
 namespace {
 
-int fail(const QString& text) {
-    std::fputs(qPrintable(QStringLiteral("velmora-tool: ") + text + QLatin1Char('\n')), stderr);
-    return 1;
-}
-
-const char* const kUsage =
+const char* const kPreviewUsage =
     "usage: velmora-tool preview BOARD.dat [BABY.dat] [--faces A.jpg [B.jpg]] "
     "[--words \"FIRST\" [\"SECOND\"]] [--size WxH] [--outline] -o OUT.png";
-
-std::optional<QByteArray> readAll(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    return file.readAll();
-}
 
 // A photo as the kiosk takes a partner photo: JPEG through the kiosk's decoder, other
 // formats through Qt's readers.
 std::optional<QImage> loadPhoto(const QString& path, QString* error) {
-    const std::optional<QByteArray> bytes = readAll(path, error);
+    const std::optional<QByteArray> bytes = readWholeFile(path, error);
     if (!bytes) return std::nullopt;
     if (bytes->startsWith("\xFF\xD8")) {
         try {
@@ -112,7 +98,7 @@ std::optional<Options> parse(const QStringList& args, QString* error) {
         }
     }
     if (positional.isEmpty() || positional.size() > 2 || o.out.isEmpty()) {
-        *error = QLatin1String(kUsage);
+        *error = QLatin1String(kPreviewUsage);
         return std::nullopt;
     }
     o.board = positional[0];
@@ -160,7 +146,7 @@ int runPreview(const QStringList& args) {
     const std::optional<Options> o = parse(args, &error);
     if (!o) return fail(error);
 
-    const std::optional<QByteArray> boardFile = readAll(o->board, &error);
+    const std::optional<QByteArray> boardFile = readWholeFile(o->board, &error);
     if (!boardFile) return fail(error);
     CompositionInput input;
     try {
@@ -173,7 +159,7 @@ int runPreview(const QStringList& args) {
         return fail(QStringLiteral("%1: %2").arg(o->board, e.text()));
     }
     if (!o->baby.isEmpty()) {
-        const std::optional<QByteArray> babyFile = readAll(o->baby, &error);
+        const std::optional<QByteArray> babyFile = readWholeFile(o->baby, &error);
         if (!babyFile) return fail(error);
         try {
             const ContainerResult<BabyContents> baby = parseBabyContainer(*babyFile);
@@ -245,7 +231,7 @@ int runPreview(const QStringList& args) {
     return 0;
 }
 
-const ToolCommandRegistrar reg(
+const ToolCommandRegistrar previewCommand(
     {"preview",
      "BOARD.dat [BABY.dat] [--faces A.jpg [B.jpg]] [--words \"..\" [\"..\"]] [--size WxH] "
      "[--outline] -o OUT.png  compose a template as the kiosk would",

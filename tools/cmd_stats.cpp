@@ -65,7 +65,7 @@ void printTable(const QByteArray& image) {
                 stats::Total(image, 2), stats::Total(image, 3));
 }
 
-const char* const kUsage =
+const char* const kStatsUsage =
     "usage: velmora-tool stats [--csv] out.dat\n"
     "       velmora-tool stats --chart OUT.png|OUT.svg out.dat [--year Y] [--month M]\n";
 
@@ -137,7 +137,7 @@ int writeStatsChart(const StatsOptions& o, const QByteArray& image) {
 int runStats(const QStringList& args) {
     const std::optional<StatsOptions> options = parseStats(args);
     if (!options) {
-        std::fputs(kUsage, stderr);
+        std::fputs(kStatsUsage, stderr);
         return 2;
     }
     const QByteArray path = options->file.toLocal8Bit();
@@ -168,7 +168,7 @@ int runStats(const QStringList& args) {
     return 0;
 }
 
-const ToolCommandRegistrar reg(
+const ToolCommandRegistrar statsCommand(
     {"stats",
      "[--csv] FILE | --chart OUT.png|OUT.svg FILE [--year Y] [--month M]  the counts of an "
      "out.dat per year, month and day, as a table or a bar chart",

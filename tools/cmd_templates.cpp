@@ -18,20 +18,6 @@ namespace {
 void say(const QString& text) {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
 }
-int fail(const QString& text) {
-    std::fputs(qPrintable(QStringLiteral("velmora-tool: ") + text + QLatin1Char('\n')), stderr);
-    return 1;
-}
-
-std::optional<QByteArray> readAll(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
 bool writeAll(const QString& path, const QByteArray& bytes, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
@@ -155,7 +141,7 @@ int packBoard(const QStringList& args) {
     // The layout file first, so single options given beside it win.
     for (const auto& [key, value] : parsed->options) {
         if (key != QLatin1String("layout")) continue;
-        const std::optional<QByteArray> text = readAll(value, &error);
+        const std::optional<QByteArray> text = readWholeFile(value, &error);
         if (!text) return fail(error);
         const std::optional<BoardLayout> fromFile =
             layoutFromText(QString::fromUtf8(*text), &error);
@@ -166,9 +152,9 @@ int packBoard(const QStringList& args) {
         if (key != QLatin1String("layout") && !setLayoutField(layout, key, value, &error))
             return fail(error);
 
-    const std::optional<QByteArray> board = readAll(parsed->positional[1], &error);
+    const std::optional<QByteArray> board = readWholeFile(parsed->positional[1], &error);
     if (!board) return fail(error);
-    const std::optional<QByteArray> mask = readAll(parsed->positional[2], &error);
+    const std::optional<QByteArray> mask = readWholeFile(parsed->positional[2], &error);
     if (!mask) return fail(error);
     const std::optional<QImage> boardImage = tryDecode(*board, QStringLiteral("board"), &error);
     if (!boardImage) return fail(error);
@@ -195,7 +181,7 @@ int packBoard(const QStringList& args) {
 int packBaby(const QStringList& args) {
     if (args.size() != 2) return fail(QStringLiteral("usage: pack-baby OUT.dat BABY.jpg"));
     QString error;
-    const std::optional<QByteArray> baby = readAll(args[1], &error);
+    const std::optional<QByteArray> baby = readWholeFile(args[1], &error);
     if (!baby) return fail(error);
     if (!tryDecode(*baby, QStringLiteral("baby"), &error)) return fail(error);
     QByteArray container;
@@ -264,7 +250,7 @@ int inspect(const QStringList& args) {
         return fail(QStringLiteral("usage: inspect FILE.dat... [--board|--baby]"));
     int status = 0;
     for (const QString& path : parsed->positional) {
-        const std::optional<QByteArray> file = readAll(path, &error);
+        const std::optional<QByteArray> file = readWholeFile(path, &error);
         if (!file) {
             status = fail(error);
             continue;
@@ -288,7 +274,7 @@ int unpack(const QStringList& args) {
     const QDir out(parsed->positional[1]);
     if (!out.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot create %1").arg(out.path()));
-    const std::optional<QByteArray> file = readAll(path, &error);
+    const std::optional<QByteArray> file = readWholeFile(path, &error);
     if (!file) return fail(error);
     const QString base = QFileInfo(path).completeBaseName();
     auto put = [&](const QString& name, const QByteArray& bytes) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -32,3 +34,8 @@ struct DemoWriterRegistrar {
 
 const std::vector<ToolCommand>& toolCommands();
 const std::vector<DemoWriter>& demoWriters();
+
+// Said on standard error as "velmora-tool: <text>"; returns the exit status 1.
+int fail(const QString& text);
+// A file a command was given, whole; nullopt and *error naming the file when it cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error);

@@ -29,6 +29,6 @@ void writeDemoConfig(const QString& dir) {
     ini.save();  // KioskError is a std::runtime_error
 }
 
-const DemoWriterRegistrar reg({90, "settings (config.dat)", writeDemoConfig});
+const DemoWriterRegistrar demoConfigWriter({90, "settings (config.dat)", writeDemoConfig});
 
 }  // namespace

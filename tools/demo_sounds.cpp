@@ -117,6 +117,7 @@ void writeDemoSounds(const QString& dir) {
     saveWave(click, folder.filePath(QStringLiteral("click.wav")));
 }
 
-const DemoWriterRegistrar reg({20, "sounds (speak.wav, button.wav, click.wav)", writeDemoSounds});
+const DemoWriterRegistrar demoSoundsWriter({20, "sounds (speak.wav, button.wav, click.wav)",
+                                            writeDemoSounds});
 
 }  // namespace

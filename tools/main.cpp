@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include "platform/fonts.h"
@@ -50,6 +51,20 @@ const ToolCommandRegistrar demoCommand(
     {"demo-data", "DIR  write a complete demo kiosk folder (pictures, sounds, templates, settings)",
      demoData});
 }  // namespace
+
+int fail(const QString& text) {
+    std::fputs(qPrintable(QStringLiteral("velmora-tool: ") + text + QLatin1Char('\n')), stderr);
+    return 1;
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    return file.readAll();
+}
 
 ToolCommandRegistrar::ToolCommandRegistrar(const ToolCommand& command) {
     commands().push_back(command);
