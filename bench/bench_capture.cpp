@@ -10,6 +10,7 @@
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 
+#include "bench/benchpictures.h"
 #include "capture/capturedevice.h"
 #include "capture/framinggeometry.h"
 #include "capture/framingrenderer.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr Rect kWork{280, 120, 772, 489};
 const QSize kFullHd(1920, 1080);
 
 // A YUY2 frame as a webcam delivers it: vertical bars of luma with some colour.

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "bench/benchpictures.h"
 #include "capture/democamera.h"
 #include "capture/framinggeometry.h"
 #include "capture/framingrenderer.h"
@@ -12,8 +13,6 @@
 #include "platform/surface.h"
 
 namespace {
-
-constexpr Rect kWork{280, 120, 772, 489};
 
 // Accepted steps of one drag mode, as the form does them: the step, the framing picture
 // rebuilt (snapshot stretch, outline, tint) and drawn on the form's surface. The frame moves

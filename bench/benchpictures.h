@@ -8,6 +8,11 @@
 #include <QByteArray>
 #include <QImage>
 
+#include "platform/rect.h"
+
+// The kiosk screen's work area, where framing and the live picture are drawn.
+constexpr Rect kWork{280, 120, 772, 489};
+
 // A photo-like picture: smooth gradients with some detail, so a JPEG of it has real content
 // and decodes at the cost of a photograph. The same seed gives the same pixels.
 inline QImage photoLikePicture(int width, int height, int seed) {

@@ -17,7 +17,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   # -O1 with line tables: sanitizer reports keep file and line, at a fraction of full
   # debug information's compile time.
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
-      -DVELMORA_LLD=ON -DCMAKE_UNITY_BUILD=ON \
+      -DVELMORA_LLD=ON \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # clang-tidy 14 with the checks of .clang-tidy over our own sources (platform/ app/ capture/
-# prediction/ printing/ tools/), using the compile commands of a configured build folder. Any
+# prediction/ printing/ tools/), compiled as a configured build folder compiles them. Any
 # finding fails the script.
 #
 #   scripts/tidy.sh BUILD          the sources changed since the base (below)
@@ -26,15 +26,26 @@ tidy=clang-tidy-14
 jobs="${JOBS:-$(nproc)}"
 folders='^(platform|app|capture|prediction|printing|tools)/'
 
-[ -f "$build/compile_commands.json" ] || {
-  echo "tidy: no $build/compile_commands.json; configure the build folder first" >&2
+[ -f "$build/CMakeCache.txt" ] || {
+  echo "tidy: $build is not a configured build folder; configure it first" >&2
+  exit 2
+}
+# The build compiles in unity batches, so its compile commands name the batch files; clang-tidy
+# needs a command a source. A folder of its own, configured file by file with the build's
+# compiler and type (configured, never built), holds them.
+commands="$build/tidy-commands"
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+cmake -S . -B "$commands" -DCMAKE_UNITY_BUILD=OFF -DCMAKE_CXX_COMPILER="$(cached CMAKE_CXX_COMPILER)" \
+  -DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF \
+  >"$build/tidy-configure.log" 2>&1 || {
+  cat "$build/tidy-configure.log" >&2
   exit 2
 }
 # Our sources that the build compiles, relative to the repository.
 mapfile -t compiled < <(sed -n 's|^ *"file": "'"$root"'/\(.*\)",\{0,1\}$|\1|p' \
-  "$build/compile_commands.json" | grep -E "$folders" | sort -u)
+  "$commands/compile_commands.json" | grep -E "$folders" | sort -u)
 ((${#compiled[@]})) || {
-  echo "tidy: $build/compile_commands.json names none of our sources under $root" >&2
+  echo "tidy: $commands/compile_commands.json names none of our sources under $root" >&2
   exit 2
 }
 
@@ -111,9 +122,9 @@ else
 fi
 # One clang-tidy per source; each prints its findings in one piece once it is done, without
 # the count of the warnings it hid in Qt's and the system's headers. xargs fails if any run did.
-export tidy build
+export tidy commands
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} bash -c '
-  out="$("$tidy" -p "$build" --quiet "$1" 2>&1)" && rc=0 || rc=$?
+  out="$("$tidy" -p "$commands" --quiet "$1" 2>&1)" && rc=0 || rc=$?
   out="$(printf "%s\n" "$out" | grep -v "^[0-9]* warnings\{0,1\} generated\.$" || true)"
   [ -z "$out" ] || printf "%s\n" "$out"
   exit "$rc"' tidy {} || {
