@@ -6,42 +6,67 @@
 # tests (velmora_e2e_tests, the real kiosk under Xvfb) and the soak (velmora_soak_tests, which
 # watches resident memory over many cycles).
 #
-#   scripts/sanitize.sh [--build-only]     (environment: JOBS, default 2)
+#   scripts/sanitize.sh                every program, JOBS at a time (default 2)
+#   scripts/sanitize.sh --build-only   builds the programs and the fuzz targets (with
+#                                      velmora-tool, which seeds them); runs nothing
+#   scripts/sanitize.sh --list         the programs, the longest first (built before)
+#   scripts/sanitize.sh --run PROGRAM  one program (built before)
 #
-# --build-only builds the unit tests and the fuzz targets (with velmora-tool, which seeds them)
-# and runs nothing.
+# The test command runs the programs one by one with --run, in the same queue as the fuzz
+# targets (scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-fuzz
 jobs="${JOBS:-2}"
 left_out='^velmora_(e2e|soak)_tests$'
 
-bash scripts/sanitized-build.sh help >/dev/null   # configures the folder when new
-mapfile -t targets < <(cmake --build "$build" --target help | grep -o 'velmora_[a-z0-9_]*_tests' |
-                       sort -u | grep -Ev "$left_out")
-if [ "${1:-}" = --build-only ]; then
-  JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}" velmora_fuzzers velmora-tool
-  exit 0
-fi
-JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}"
+# The programs, the longest first so that the short ones fill the cores at the end. The
+# longest, measured under the sanitizers: the tool's (it runs the sanitized tool some forty
+# times), the faults' (kills and restarts a printing kiosk), the print queue's (its own
+# scheduler) and the form's printing.
+programs() {
+  bash scripts/sanitized-build.sh help | grep -o 'velmora_[a-z0-9_]*_tests' | sort -u |
+    grep -Ev "$left_out" |
+    awk '{ rank = 9 }
+         /^velmora_tool_tests$/ { rank = 1 } /^velmora_faults_tests$/ { rank = 2 }
+         /^velmora_printqueue_tests$/ { rank = 3 } /^velmora_printing_form_tests$/ { rank = 4 }
+         { print rank, $0 }' | sort -k1,1n -k2 | cut -d' ' -f2
+}
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-# Each program runs whole, all its cases in one process, JOBS programs at a time. A sanitized
-# process costs about 0.2 CPU-s to start and to search for leaks at its end, so a process a case,
-# as CTest runs them in build/, made this stage take twice as long. Both orders are tried: one
-# case a process in build/, all in one here.
 logs="$build/sanitize-logs"
-rm -rf "$logs"
-mkdir -p "$logs"
-export logs build
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c '
+
+# run_one PROGRAM: the program whole, all its cases in one process. A sanitized process costs
+# about 0.2 CPU-s to start and to search for leaks at its end, so a process a case, as CTest
+# runs them in build/, made this stage take twice as long. Both orders are tried: one case a
+# process in build/, all in one here.
+run_one() {
+  mkdir -p "$logs"
   if timeout 900 "$build/$1" --gtest_brief=1 >"$logs/$1.log" 2>&1; then
     echo "$1: $(grep -E "^\[  PASSED  \]" "$logs/$1.log")"
   else
     tail -n 200 "$logs/$1.log"
     echo "$1 failed under the sanitizers (whole log: $logs/$1.log)" >&2
-    exit 1
-  fi' run {} || exit 1
+    return 1
+  fi
+}
+
+case "${1:-}" in
+  --build-only)
+    mapfile -t targets < <(programs)
+    JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}" velmora_fuzzers velmora-tool
+    ;;
+  --list) programs ;;
+  --run) run_one "${2:?scripts/sanitize.sh --run PROGRAM}" ;;
+  *)
+    mapfile -t targets < <(programs)
+    JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}"
+    rm -rf "$logs"
+    export -f run_one
+    export logs build
+    printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' run {} || exit 1
+    ;;
+esac

@@ -13,6 +13,10 @@ if ! command -v clang++-14 >/dev/null; then
   echo "the sanitizer build needs clang-14 and libclang-rt-14-dev (libFuzzer)" >&2
   exit 1
 fi
+# The unit tests and the fuzz targets may build here at the same time: one at a time.
+mkdir -p "$build"
+exec 9>"$build/.build-lock"
+flock 9
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # -O1 with line tables: sanitizer reports keep file and line, at a fraction of full
   # debug information's compile time.

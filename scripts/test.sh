@@ -13,18 +13,18 @@ bash scripts/format.sh --check
 # service and the sound server. VELMORA_ROBUSTNESS=0 skips it and its stage.
 robust="${VELMORA_ROBUSTNESS:-1}"
 robust_log="$PWD/build-fuzz/robustness-build.log"
-robust_build=""
-# A failing stage ends the script: the background build goes with it.
+background=""
+# A failing stage ends the script: the background build, or the sanitized tests, go with it.
 stop_tree() {
   local child
   for child in $(pgrep -P "$1" || true); do stop_tree "$child"; done
   kill "$1" 2>/dev/null || true
 }
-trap '[ -z "$robust_build" ] || stop_tree "$robust_build"' EXIT
+trap '[ -z "$background" ] || stop_tree "$background"' EXIT
 if [ "$robust" != 0 ]; then
   mkdir -p build-fuzz
   JOBS="$(nproc)" nice -n 10 bash scripts/sanitize.sh --build-only >"$robust_log" 2>&1 &
-  robust_build=$!
+  background=$!
 fi
 
 # Release: the tests need no debug information, and leaving it out saves a fifth of the build.
@@ -45,15 +45,26 @@ bash scripts/tidy.sh build
 bash packaging/check-package.sh build
 
 # --- Robustness -------------------------------------------------------------------------
-# The unit tests again under the sanitizers, then every fuzz target for 15 s.
+# The unit tests again under the sanitizers, and every fuzz target for 15 s, in one queue with
+# a core for each job: the programs first, the longest leading, then the fuzz targets, whose
+# 15 s each fill the cores while the last programs end.
 if [ "$robust" != 0 ]; then
-  build_pid="$robust_build"
-  robust_build=""
+  build_pid="$background"
+  background=""
   if ! wait "$build_pid"; then
     cat "$robust_log" >&2
     echo "the sanitizer build failed (log above: $robust_log)" >&2
     exit 1
   fi
-  JOBS="$(nproc)" bash scripts/sanitize.sh
-  JOBS="$(nproc)" bash fuzz/run.sh 15
+  bash fuzz/run.sh --prepare
+  mapfile -t programs < <(bash scripts/sanitize.sh --list)
+  mapfile -t fuzz_targets < <(bash fuzz/run.sh --targets)
+  {
+    printf 'scripts/sanitize.sh --run %s\n' "${programs[@]}"
+    printf 'fuzz/run.sh --run %s 15\n' "${fuzz_targets[@]}"
+  } | xargs -P "$(nproc)" -L 1 bash || {
+    echo "the sanitizer stage failed (above)" >&2
+    exit 1
+  }
+  echo "sanitizers: ${#programs[@]} programs passed; fuzzing: no crash in ${#fuzz_targets[@]} targets"
 fi
