@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -53,24 +55,43 @@ bool copyTree(const QString& from, const QString& to) {
     return true;
 }
 
-// The demo folder written once per test process; each test copies it.
+// The demo folder, written once for all the test processes of this build and tool: writing it
+// takes about a second, and every test, a process of its own under CTest, starts from a copy.
+// It is named after the tool's size and time, so a rebuilt tool writes a new one, and renamed
+// into place only when complete, so a test starting beside another never sees half of one.
 const QString& demoTemplate(QString* error) {
-    static QTemporaryDir dir;
-    static bool made = false;
     static QString path;
-    if (made) return path;
-    QProcess tool;
-    tool.start(kBuildDir + QStringLiteral("/velmora-tool"),
-               {QStringLiteral("demo-data"), dir.path()});
-    if (tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit &&
-        tool.exitCode() == 0) {
-        made = true;
-        path = dir.path();
-    } else {
+    if (!path.isEmpty()) return path;
+    const QString tool = kBuildDir + QStringLiteral("/velmora-tool");
+    const QFileInfo built(tool);
+    const QString shelf = kBuildDir + QStringLiteral("/e2e-demo");
+    const QString name =
+        QStringLiteral("%1-%2").arg(built.size()).arg(built.lastModified().toMSecsSinceEpoch());
+    const QString shared = shelf + QLatin1Char('/') + name;
+    if (QFileInfo(shared).isDir()) return path = shared;
+
+    QDir(shelf).mkpath(QStringLiteral("."));
+    QTemporaryDir fresh(shelf + QStringLiteral("/new-XXXXXX"));
+    QProcess writer;
+    writer.start(tool, {QStringLiteral("demo-data"), fresh.path()});
+    if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit ||
+        writer.exitCode() != 0) {
         *error = QStringLiteral("demo-data failed: ") +
-                 QString::fromLocal8Bit(tool.readAllStandardError());
+                 QString::fromLocal8Bit(writer.readAllStandardError());
+        return path;
     }
-    return path;
+    // Another test may have put its own in place first; either is whole.
+    if (std::rename(QFile::encodeName(fresh.path()).constData(),
+                    QFile::encodeName(shared).constData()) != 0 &&
+        !QFileInfo(shared).isDir()) {
+        *error = QStringLiteral("cannot rename the demo folder to ") + shared;
+        return path;
+    }
+    // The folders of earlier tools.
+    for (const QString& old : QDir(shelf).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (old != name && !old.startsWith(QLatin1String("new-")))
+            QDir(shelf + QLatin1Char('/') + old).removeRecursively();
+    return path = shared;
 }
 
 constexpr int kPollMs = 100;
