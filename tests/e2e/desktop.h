@@ -37,8 +37,8 @@ class Desktop {
     QString folder() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
 
-    // Writes the demo folder and puts the kiosk beside it. The demo data is made once per
-    // test process by velmora-tool and copied for every test.
+    // Writes the demo folder and puts the kiosk beside it. velmora-tool writes the demo data
+    // once for every test process of the build (build/e2e-demo); each test copies it.
     bool prepareDemoFolder();
     // An environment variable for the kiosks started after this call.
     void setKioskEnvironment(const QString& name, const QString& value);
