@@ -32,21 +32,27 @@ folders='^(platform|app|capture|prediction|printing|tools)/'
 }
 # The build compiles in unity batches, so its compile commands name the batch files; clang-tidy
 # needs a command a source. A folder of its own, configured file by file with the build's
-# compiler and type (configured, never built), holds them.
+# compiler and type (configured, never built), holds them. Configured only when there is
+# something to check.
 commands="$build/tidy-commands"
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-cmake -S . -B "$commands" -DCMAKE_UNITY_BUILD=OFF -DCMAKE_CXX_COMPILER="$(cached CMAKE_CXX_COMPILER)" \
-  -DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF \
-  >"$build/tidy-configure.log" 2>&1 || {
-  cat "$build/tidy-configure.log" >&2
-  exit 2
-}
-# Our sources that the build compiles, relative to the repository.
-mapfile -t compiled < <(sed -n 's|^ *"file": "'"$root"'/\(.*\)",\{0,1\}$|\1|p' \
-  "$commands/compile_commands.json" | grep -E "$folders" | sort -u)
-((${#compiled[@]})) || {
-  echo "tidy: $commands/compile_commands.json names none of our sources under $root" >&2
-  exit 2
+compiled=()
+# Fills `compiled`: our sources that the build compiles, relative to the repository.
+load_compiled() {
+  local cached_compiler cached_type
+  cached_compiler="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
+  cached_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+  cmake -S . -B "$commands" -DCMAKE_UNITY_BUILD=OFF -DCMAKE_CXX_COMPILER="$cached_compiler" \
+    -DCMAKE_BUILD_TYPE="$cached_type" -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF \
+    >"$build/tidy-configure.log" 2>&1 || {
+    cat "$build/tidy-configure.log" >&2
+    exit 2
+  }
+  mapfile -t compiled < <(sed -n 's|^ *"file": "'"$root"'/\(.*\)",\{0,1\}$|\1|p' \
+    "$commands/compile_commands.json" | grep -E "$folders" | sort -u)
+  ((${#compiled[@]})) || {
+    echo "tidy: $commands/compile_commands.json names none of our sources under $root" >&2
+    exit 2
+  }
 }
 
 # Prints a compiled source that includes header $1, directly or through other headers.
@@ -69,6 +75,7 @@ includer() {
 
 files=()
 if [ "$mode" = --all ]; then
+  load_compiled
   files=("${compiled[@]}")
 elif [ "$mode" = changed ]; then
   if [ -n "${VELMORA_TIDY_BASE:-}" ]; then
@@ -78,6 +85,7 @@ elif [ "$mode" = changed ]; then
   fi
   if [ -z "$base" ]; then
     echo "tidy: no earlier commit to compare with; checking every source"
+    load_compiled
     files=("${compiled[@]}")
   else
     mapfile -t changed < <({
@@ -86,8 +94,10 @@ elif [ "$mode" = changed ]; then
     } | sort -u)
     if printf '%s\n' "${changed[@]}" | grep -qx '.clang-tidy'; then
       echo "tidy: .clang-tidy changed; checking every source"
+      load_compiled
       files=("${compiled[@]}")
-    else
+    elif printf '%s\n' "${changed[@]}" | grep -Eq "$folders"; then
+      load_compiled
       for f in "${changed[@]}"; do
         [[ $f =~ $folders ]] || continue
         case "$f" in

@@ -1,7 +1,5 @@
 #include "desktop.h"
 
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -14,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 #include <unistd.h>
 
 QString settingsValue(const QString& configPath, const QString& key) {
-    QFile f(configPath);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
     const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(key),
                                   QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = line.match(QString::fromLatin1(f.readAll()));
+    const QRegularExpressionMatch m = line.match(QString::fromLatin1(readFile(configPath)));
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
@@ -81,9 +79,7 @@ const QString& demoTemplate(QString* error) {
         return path;
     }
     // Another test may have put its own in place first; either is whole.
-    if (std::rename(QFile::encodeName(fresh.path()).constData(),
-                    QFile::encodeName(shared).constData()) != 0 &&
-        !QFileInfo(shared).isDir()) {
+    if (!QDir().rename(fresh.path(), shared) && !QFileInfo(shared).isDir()) {
         *error = QStringLiteral("cannot rename the demo folder to ") + shared;
         return path;
     }

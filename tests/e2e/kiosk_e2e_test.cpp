@@ -17,6 +17,7 @@
 
 #include "desktop.h"
 #include "printing/stats.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -69,11 +70,6 @@ int redPixels(const QImage& screen) {
 double bluePlaceholderShare(const QImage& screen, const QRect& thumbnail) {
     return double(count(screen, thumbnail, [](QRgb p) { return (p & 0xffffff) == 0x0000ff; })) /
            (thumbnail.width() * thumbnail.height());
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 uint32_t littleEndian(const QByteArray& bytes, int offset, int width) {
@@ -311,7 +307,7 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     const QString firstPdf = print(0, single, &printedSingle);
     ASSERT_FALSE(printedSingle.isNull());
     expectPaper(firstPdf, sheetPoints(105, 148));  // A6, the demo folder's paper
-    QByteArray counts = readAll(outDat);
+    QByteArray counts = readFile(outDat);
     ASSERT_EQ(counts.size(), stats::FileSize);
     const QDate today = QDate::currentDate();
     EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 1u);
@@ -354,7 +350,7 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     QImage reprinted;
     expectPaper(print(2, printedCouple, &reprinted), sheetPoints(210, 297));
     ASSERT_NO_FATAL_FAILURE(pressKeycode(kNumLock));
-    counts = readAll(outDat);
+    counts = readFile(outDat);
     ASSERT_EQ(counts.size(), stats::FileSize);
     EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 2u);  // A6
     EXPECT_EQ(littleEndian(counts, stats::totalOffset(3), 4), 1u);  // A4
@@ -420,7 +416,7 @@ TEST_F(Kiosk, TwinsBoardsPartnerPhotoAndA5) {
     ASSERT_TRUE(d.waitForWindowGone(paper));
     QImage printed;
     expectPaper(print(0, withPartner, &printed), sheetPoints(148, 210));
-    const QByteArray counts = readAll(d.file(QStringLiteral("out.dat")));
+    const QByteArray counts = readFile(d.file(QStringLiteral("out.dat")));
     ASSERT_EQ(counts.size(), stats::FileSize);
     EXPECT_EQ(littleEndian(counts, stats::totalOffset(2), 4), 1u);  // A5
     EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 0u);
@@ -462,8 +458,8 @@ class KioskRefusesToStart : public Kiosk, public ::testing::WithParamInterface<R
 // A damaged folder: the error box, Enter, the end; nothing written.
 TEST_P(KioskRefusesToStart, ShowsTheErrorBoxAndEndsWithoutWriting) {
     ASSERT_TRUE(GetParam().damage(d));
-    const QByteArray config = readAll(d.file(QStringLiteral("config.dat")));
-    const QByteArray counts = readAll(d.file(QStringLiteral("out.dat")));
+    const QByteArray config = readFile(d.file(QStringLiteral("config.dat")));
+    const QByteArray counts = readFile(d.file(QStringLiteral("out.dat")));
     ASSERT_FALSE(config.isEmpty());
     ASSERT_TRUE(d.launchKiosk());
 
@@ -478,9 +474,9 @@ TEST_P(KioskRefusesToStart, ShowsTheErrorBoxAndEndsWithoutWriting) {
     const QImage expected = d.referenceErrorBox(QString::fromUtf8(GetParam().message));
     ASSERT_FALSE(expected.isNull()) << d.error().toStdString();
     EXPECT_TRUE(shown == expected) << "the box does not show \"" << GetParam().message << "\"";
-    EXPECT_EQ(readAll(d.file(QStringLiteral("config.dat"))), config);
+    EXPECT_EQ(readFile(d.file(QStringLiteral("config.dat"))), config);
     if (GetParam().statisticsExist) {
-        EXPECT_EQ(readAll(d.file(QStringLiteral("out.dat"))), counts);
+        EXPECT_EQ(readFile(d.file(QStringLiteral("out.dat"))), counts);
     }
 }
 
@@ -670,7 +666,7 @@ TEST_P(KioskSound, OneBoxPerRefusedOpen) {
         d.withoutAudioOutput();
     }
     const QString speak = d.file(QStringLiteral("speak.wav"));
-    const QByteArray clip = c.clip(readAll(speak));
+    const QByteArray clip = c.clip(readFile(speak));
     ASSERT_GT(clip.size(), 44);
     {
         QFile f(speak);
