@@ -9,6 +9,7 @@
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/kioskapplication.h"
+#include "platform/windowhold.h"
 
 int main(int argc, char** argv) {
     KioskApplication app(argc, argv);  // the command line is not read
@@ -20,15 +21,19 @@ int main(int argc, char** argv) {
         showErrorBox(error.text());
         return 1;
     }
+    auto hold = std::make_unique<ScreenHold>(*form);
     // Shown from inside the loop, so an end requested while it is first shown is kept.
-    QTimer::singleShot(0, form.get(), [&form] {
-        // Without a window manager "maximised" means nothing: cover the screen ourselves.
+    QTimer::singleShot(0, form.get(), [&form, &hold] {
+        // Full screen rather than maximised: a window manager keeps a full-screen window above
+        // its panels. Without one, the geometry is what covers the screen.
         form->setGeometry(form->screen()->geometry());
-        form->showMaximized();
+        form->showFullScreen();
         form->activateWindow();
         form->setFocus();
+        hold->start();
     });
     const int status = app.exec();
+    hold.reset();  // before the form it holds
     form.reset();
     return status;
 }

@@ -229,6 +229,13 @@ void TFrmMain::paintEvent(QPaintEvent* event) {
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {
+    // A close request of the window manager (its close key or menu) is the attendant's exit
+    // command: it asks first. Only the confirmed question closes the form, from here.
+    if (event->spontaneous()) {
+        event->ignore();
+        ConfirmExit();
+        return;
+    }
     try {
         FormClose();
     } catch (...) {

@@ -1,14 +1,13 @@
 #include "app/messagebox.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "platform/keymap.h"
+#include "platform/windowhold.h"
 
 namespace {
 constexpr int kOk = TFrmMessageBox::ResultOk, kCancel = TFrmMessageBox::ResultCancel;
@@ -91,11 +90,5 @@ void TFrmMessageBox::keyPressEvent(QKeyEvent* event) {
 
 void TFrmMessageBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Qt centres a dialog by a guessed frame of 10 x 40 pixels; with no frame at all (no
-    // window manager) that puts it off centre, so it is centred by its own size.
-    if (event->spontaneous() || frameGeometry().size() != size()) return;
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!shown) return;
-    const QRect area = shown->geometry();
-    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    if (!event->spontaneous()) centreOnScreen(*this);
 }

@@ -4,7 +4,10 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include "platform/windowhold.h"
 
 TFrmCaptureChoice::TFrmCaptureChoice(const QString& title, const QStringList& lines, int current,
                                      QWidget* parent)
@@ -33,7 +36,7 @@ TFrmCaptureChoice::TFrmCaptureChoice(const QString& title, const QStringList& li
     for (QWidget* control : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(Button1),
                              static_cast<QWidget*>(Button2)})
         control->installEventFilter(this);
-    resize(360, 240);
+    setFixedSize(360, 240);
     ListBox1->setFocus();
 }
 
@@ -55,6 +58,11 @@ bool TFrmCaptureChoice::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+void TFrmCaptureChoice::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) centreOnScreen(*this);
 }
 
 void TFrmCaptureChoice::keyPressEvent(QKeyEvent* event) {

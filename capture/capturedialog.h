@@ -23,6 +23,7 @@ class TFrmCaptureChoice : public QDialog {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     bool handleKey(int key);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QToolButton>
 #include <QUrl>
@@ -12,6 +13,7 @@
 #include "app/mainform.h"
 #include "capture/partnerphotofile.h"
 #include "platform/errors.h"
+#include "platform/windowhold.h"
 
 namespace {
 
@@ -87,6 +89,16 @@ class PartnerPhotoDialog : public QFileDialog {
         // A typed folder, a path elsewhere, a device or FIFO: back to the folder, nothing read.
         setDirectory(root_);
         selectFile(QString());
+    }
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        if (event->spontaneous()) return;
+        // It opens at the size its layout asks and keeps it, as every dialog of the kiosk does.
+        setSizeGripEnabled(false);
+        setFixedSize(size());
+        centreOnScreen(*this);
     }
 
   private:

@@ -1,9 +1,25 @@
 #include "platform/errorbox.h"
 
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QString>
 
+#include "platform/windowhold.h"
+
 namespace {
+// The standard box, centred on the screen by its own size.
+class ErrorBox : public QMessageBox {
+  public:
+    explicit ErrorBox(const QString& text)
+        : QMessageBox(QMessageBox::Critical, QStringLiteral("Velmora"), text, QMessageBox::Ok) {}
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous()) centreOnScreen(*this);
+    }
+};
+
 std::function<void(const QString&)>& handler() {
     static std::function<void(const QString&)> h;
     return h;
@@ -19,6 +35,6 @@ void showErrorBox(const QString& text) {
         handler()(text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), text, QMessageBox::Ok);
+    ErrorBox box(text);
     box.exec();
 }

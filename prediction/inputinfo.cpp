@@ -58,8 +58,7 @@ void groupOf(QWidget* owner, QRadioButton* a, QRadioButton* b) {
 
 TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                         Qt::WindowCloseButtonHint) {
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmInputInfo"));
     setWindowTitle(QStringLiteral("输入信息"));
     QFont face(QStringLiteral("宋体"));
@@ -68,6 +67,8 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     // Without a window frame the client fills the outer rectangle; showEvent takes the
     // frame off the client once the window system has one.
     setGeometry(kOuter);
+    // No window manager may resize it.
+    setFixedSize(kOuter.size());
 
     CheckBox1 = place<QCheckBox>(this, "CheckBox1", QStringLiteral("预测两个人"), 16, 13, 97, 17);
     CheckBox1->setChecked(true);
@@ -218,8 +219,8 @@ void TFrmInputInfo::showEvent(QShowEvent* event) {
     // Keep the outer size where the window system adds a frame.
     const QRect frame = frameGeometry();
     if (frame.size() != kOuter.size()) {
-        resize(width() - (frame.width() - kOuter.width()),
-               height() - (frame.height() - kOuter.height()));
+        setFixedSize(width() - (frame.width() - kOuter.width()),
+                     height() - (frame.height() - kOuter.height()));
         move(kOuter.topLeft());
     }
 }

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "platform/keymap.h"
+#include "platform/windowhold.h"
 #include "printing/report.h"
 #include "printing/stats.h"
 
@@ -250,6 +252,11 @@ bool TFrmDisplayList::closingKey(QKeyEvent* event) {
     if (key != vk::Return && key != vk::Escape && key != vk::F(7)) return false;
     FormKeyDown(key);
     return true;
+}
+
+void TFrmDisplayList::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) centreOnScreen(*this);
 }
 
 void TFrmDisplayList::keyPressEvent(QKeyEvent* event) {

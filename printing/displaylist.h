@@ -82,6 +82,7 @@ class TFrmDisplayList : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     bool closingKey(QKeyEvent* event);

@@ -4,11 +4,12 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build lld pkg-config
-    qt6-base-dev qt6-multimedia-dev qt6-svg-dev libjpeg62-turbo-dev libxkbcommon-dev
+    qt6-base-dev qt6-multimedia-dev qt6-svg-dev libjpeg62-turbo-dev libxkbcommon-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     gstreamer1.0-plugins-good fonts-arphic-uming
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-    xvfb xauth xdotool x11-utils poppler-utils pulseaudio pulseaudio-utils strace
+    xvfb xauth xdotool x11-utils poppler-utils pulseaudio pulseaudio-utils strace openbox
+    xinit xserver-xorg-core xserver-xorg-video-dummy
     cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint
     clang-14 libclang-rt-14-dev clang-format clang-tidy-14 procps
 )

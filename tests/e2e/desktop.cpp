@@ -93,7 +93,7 @@ const QString& demoTemplate(QString* error) {
 constexpr int kPollMs = 100;
 }  // namespace
 
-Desktop::Desktop() : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
+Desktop::Desktop(Server server) : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
@@ -106,6 +106,8 @@ Desktop::Desktop() : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
         return;
     }
     if (!startSoundServer()) return;
+    kioskEnv_.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (server == Server::Own) return;
     int fds[2];
     if (pipe(fds) != 0) {
         error_ = QStringLiteral("pipe failed");
@@ -134,9 +136,12 @@ Desktop::Desktop() : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
                  QString::fromLocal8Bit(xvfb_->readAllStandardError());
         return;
     }
-    display_ = QStringLiteral(":") + QString::fromLatin1(number);
+    useDisplay(QStringLiteral(":") + QString::fromLatin1(number));
+}
+
+void Desktop::useDisplay(const QString& display) {
+    display_ = display;
     kioskEnv_.insert(QStringLiteral("DISPLAY"), display_);
-    kioskEnv_.remove(QStringLiteral("QT_QPA_PLATFORM"));
 }
 
 Desktop::~Desktop() {
@@ -144,7 +149,7 @@ Desktop::~Desktop() {
         kiosk_->kill();
         kiosk_->waitForFinished(3000);
     }
-    for (const std::unique_ptr<QProcess>* server : {&xvfb_, &pulse_}) {
+    for (const std::unique_ptr<QProcess>* server : {&windowManager_, &xvfb_, &pulse_}) {
         if (!*server) continue;
         (*server)->terminate();
         if (!(*server)->waitForFinished(3000)) (*server)->kill();
@@ -192,6 +197,53 @@ bool Desktop::startSoundServer() {
     }
     kioskEnv_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + soundSocket_);
     return true;
+}
+
+bool Desktop::startWindowManager() {
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+        error_ = QStringLiteral("openbox is not installed");
+        return false;
+    }
+    // A home of its own: the system's default key and mouse bindings, whatever the user set.
+    QProcessEnvironment env = kioskEnv_;
+    env.insert(QStringLiteral("HOME"), windowManagerHome_.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               windowManagerHome_.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"),
+               windowManagerHome_.filePath(QStringLiteral("cache")));
+    windowManager_ = std::make_unique<QProcess>();
+    windowManager_->setProcessEnvironment(env);
+    windowManager_->setProcessChannelMode(QProcess::MergedChannels);
+    windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000 && windowManager_->state() != QProcess::NotRunning) {
+        if (windowProperty(QStringLiteral("root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
+                .contains(QStringLiteral("window id")))
+            return true;
+        QThread::msleep(kPollMs);
+    }
+    error_ = QStringLiteral("openbox did not start: ") +
+             QString::fromLocal8Bit(windowManager_->readAll());
+    return false;
+}
+
+QString Desktop::windowProperty(const QString& windowId, const QString& property) {
+    QProcess xprop;
+    xprop.setProcessEnvironment(kioskEnv_);
+    xprop.start(QStringLiteral("xprop"),
+                windowId == QLatin1String("root")
+                    ? QStringList{QStringLiteral("-root"), property}
+                    : QStringList{QStringLiteral("-id"), windowId, property});
+    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0) return QString();
+    // NAME(TYPE) = value, or NAME(TYPE): window id # 0x..., or NAME:  not found.
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype type = out.indexOf(QLatin1Char(')'));
+    if (type < 0) return QString();
+    QString value = out.mid(type + 1).trimmed();
+    if (value.startsWith(QLatin1Char('=')) || value.startsWith(QLatin1Char(':')))
+        value.remove(0, 1);
+    return value.trimmed();
 }
 
 void Desktop::withoutAudioOutput() {
@@ -277,9 +329,10 @@ QStringList Desktop::errorBoxes() {
 }
 
 bool Desktop::waitForKioskWindow(int timeoutMs) {
+    windowId_.clear();
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs && kioskRunning()) {
+    while (timer.elapsed() < timeoutMs && (!kiosk_ || kioskRunning())) {
         const QStringList windows = visibleWindows(QStringLiteral("^Velmora$"));
         for (const QString& id : windows) {
             if (windowGeometry(id).size() == QSize(1024, 768)) {

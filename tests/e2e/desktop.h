@@ -29,10 +29,18 @@ QString settingsValue(const QString& configPath, const QString& key);
 // build/e2e-artifacts/, named after the test (also after a pass with VELMORA_E2E_KEEP set).
 class Desktop {
   public:
-    Desktop();
+    // Which X server: a private Xvfb started here, or one that the test starts itself and
+    // names with useDisplay() (the sound server is started either way).
+    enum class Server { Xvfb, Own };
+    explicit Desktop(Server server = Server::Xvfb);
     ~Desktop();
 
     bool started() const { return !display_.isEmpty(); }
+    // The display of a server the test started (Server::Own).
+    void useDisplay(const QString& display);
+    const QString& display() const { return display_; }
+    // The environment the kiosk (or a session starting it) gets: the display and sound server.
+    QProcessEnvironment kioskEnvironment() const { return kioskEnv_; }
     const QString& error() const { return error_; }
     QString folder() const { return dir_.path(); }
     QString file(const QString& name) const { return dir_.filePath(name); }
@@ -47,12 +55,16 @@ class Desktop {
     void withoutAudioOutput();
     // Streams playing on the private sound server now, from pactl; -1 when it cannot tell.
     int soundStreams();
+    // Starts openbox with its own default configuration on this display and waits until it
+    // manages windows; false (with error()) when it is not installed or did not start.
+    bool startWindowManager();
     // Starts the kiosk process only.
     bool launchKiosk();
     // Starts the kiosk and waits until its window has the keyboard focus. The bounds of these
     // waits are for a loaded CI machine, where a start has taken over 15 s.
     bool startKiosk(int timeoutMs = 30000);
-    // Waits until the launched kiosk's full-screen window shows, and gives it the focus.
+    // Waits until the launched kiosk's full-screen window shows, and gives it the focus. A
+    // kiosk that another program started (a session) is waited for as long as it takes.
     bool waitForKioskWindow(int timeoutMs = 30000);
     // The kiosk's error boxes on the screen now: visible windows titled "Velmora" smaller
     // than the kiosk's screen.
@@ -79,6 +91,9 @@ class Desktop {
     // Visible top-level windows whose title matches the regular expression.
     QStringList visibleWindows(const QString& titlePattern);
     QRect windowGeometry(const QString& windowId);
+    // A property of a window (or of the root window for "root") as xprop prints its value;
+    // empty when the window has none.
+    QString windowProperty(const QString& windowId, const QString& property);
     // The title the window shows (_NET_WM_NAME, read with xprop); empty when unknown.
     QString windowTitle(const QString& windowId);
     // A left click at a point of a window's client area; the pointer is then parked where it
@@ -111,6 +126,8 @@ class Desktop {
     QString soundSocket_;
     std::unique_ptr<QProcess> xvfb_;
     std::unique_ptr<QProcess> pulse_;
+    std::unique_ptr<QProcess> windowManager_;
+    QTemporaryDir windowManagerHome_;
     std::unique_ptr<QProcess> kiosk_;
     QProcessEnvironment kioskEnv_;
     QString windowId_;

@@ -5,12 +5,15 @@
 #include <ostream>
 #include <utility>
 
+#include <csignal>
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -18,6 +21,8 @@
 #include "desktop.h"
 #include "printing/stats.h"
 #include "support/testutil.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +48,7 @@ const QString kMarginCaption = QStringLiteral("打印边距设置");
 const QString kPaperCaption = QStringLiteral("请选择打印纸张");
 const QString kReportCaption = QStringLiteral("打印数量明细表");
 const QString kExitCaption = QStringLiteral("Sorvani");
+const QString kPartnerCaption = QStringLiteral("Open");
 
 // Share of the pixels of rect that differ between a and b (exactly).
 double differing(const QImage& a, const QImage& b, const QRect& rect) {
@@ -88,6 +94,9 @@ uint32_t dayCount(const QByteArray& image, int p, const QDate& date) {
 
 class Kiosk : public ::testing::Test {
   protected:
+    Kiosk() = default;
+    explicit Kiosk(Desktop::Server server) : d(server) {}
+
     void SetUp() override {
         if (!d.started()) GTEST_SKIP() << d.error().toStdString();
         ASSERT_TRUE(d.prepareDemoFolder()) << d.error().toStdString();
@@ -396,7 +405,7 @@ TEST_F(Kiosk, TwinsBoardsPartnerPhotoAndA5) {
     const QImage faceScreen = d.screenshot(QStringLiteral("before-partner"));
     ASSERT_EQ(differing(faceScreen, background, kFace2Rect), 0.0);
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F3")));
-    const QString files = d.waitForDialog(QStringLiteral("Open"));
+    const QString files = d.waitForDialog(kPartnerCaption);
     ASSERT_FALSE(files.isEmpty()) << "no file dialog";
     ASSERT_TRUE(d.type(QStringLiteral("man1.jpg")));  // a name in photo1, where it opens
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
@@ -465,7 +474,10 @@ TEST_P(KioskRefusesToStart, ShowsTheErrorBoxAndEndsWithoutWriting) {
 
     const QString box = d.waitForDialog(QStringLiteral("Velmora"), 15000);
     ASSERT_FALSE(box.isEmpty()) << d.kioskOutput().toStdString();
-    ASSERT_LT(d.windowGeometry(box).width(), 600) << "a box, not the kiosk's screen";
+    const QRect place = d.windowGeometry(box);
+    ASSERT_LT(place.width(), 600) << "a box, not the kiosk's screen";
+    // Centred on the screen by its own size (no window manager gives it a frame).
+    EXPECT_EQ(place.topLeft(), QPoint((1024 - place.width()) / 2, (768 - place.height()) / 2));
     const QImage shown = d.windowPicture(box, QStringLiteral("error-box"));
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
     const int status = d.waitForExit();
@@ -495,10 +507,159 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- What the attendant sees of the dialogs ------------------------------------------------
 
-// Each window's title is its caption alone, as the window system shows it.
-TEST_F(Kiosk, EveryWindowIsTitledByItsCaptionAlone) {
+// Each window's title is its caption alone, as the window system shows it, and without a
+// window manager every dialog stands where the kiosk puts it: the input dialog at its designed
+// corner, the paper and margin dialogs centred by the outer size they had on the original
+// platform, every other one centred on the screen by its own size.
+TEST_F(Kiosk, EveryDialogIsTitledByItsCaptionAloneAndStandsInItsPlace) {
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(d.windowTitle(d.kioskWindow()).toStdString(), "Velmora");
+    // One person on the result screen: every dialog of the kiosk can open from there.
+    ASSERT_FALSE(run(/*couple=*/false).isNull());
+    const QRect centred;  // centred on the 1024 x 768 screen by its size
+    const struct {
+        QString caption;
+        std::function<void()> open;
+        QRect place;
+    } dialogs[] = {
+        {kExitCaption, [this] { pressKeycode(kKeypadMultiply); }, QRect(405, 340, 214, 88)},
+        {kInputCaption, [this] { pressKeycode(kKeypadAdd); }, QRect(192, 107, 444, 307)},
+        {kPaperCaption, [this] { press(QStringLiteral("F6")); }, QRect(338, 315, 341, 113)},
+        {kMarginCaption, [this] { press(QStringLiteral("F2")); }, QRect(353, 304, 312, 134)},
+        {kReportCaption, [this] { press(QStringLiteral("F8")); }, QRect(114, 106, 796, 556)},
+        {QStringLiteral("视频源"), [this] { press(QStringLiteral("Prior")); }, centred},
+        {QStringLiteral("视频格式"), [this] { press(QStringLiteral("Next")); }, centred},
+        {kPartnerCaption, [this] { press(QStringLiteral("F3")); }, centred},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.caption.toStdString());
+        ASSERT_NO_FATAL_FAILURE(dialog.open());
+        const QString id = d.waitForDialog(dialog.caption);
+        ASSERT_FALSE(id.isEmpty()) << "no dialog";
+        EXPECT_EQ(d.windowTitle(id).toStdString(), dialog.caption.toStdString());
+        const QRect shown = d.windowGeometry(id);
+        const QRect expected =
+            dialog.place.isNull()
+                ? QRect(QPoint((1024 - shown.width()) / 2, (768 - shown.height()) / 2),
+                        shown.size())
+                : dialog.place;
+        EXPECT_EQ(shown, expected);
+        ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(d.waitForWindowGone(id));
+    }
+}
+
+// ---- Under a window manager ---------------------------------------------------------------
+
+// What a customer with a keyboard and a mouse can ask of openbox (its default bindings), done
+// to whichever window of the kiosk has the focus.
+struct WindowManagerAction {
+    const char* name;
+    QStringList xdotool;
+};
+
+const WindowManagerAction kWindowManagerActions[] = {
+    {"Super+D (show the desktop)", {QStringLiteral("key"), QStringLiteral("super+d")}},
+    {"Alt+Tab", {QStringLiteral("key"), QStringLiteral("alt+Tab")}},
+    {"Alt+Escape (lower)", {QStringLiteral("key"), QStringLiteral("alt+Escape")}},
+    // openbox offers "Iconify" (its key N) on every window: it ignores the hint that asks for
+    // no minimising.
+    {"Alt+Space (window menu), then N (iconify)",
+     {QStringLiteral("key"), QStringLiteral("alt+space"), QStringLiteral("sleep"),
+      QStringLiteral("0.3"), QStringLiteral("key"), QStringLiteral("n")}},
+    {"Alt+drag (move)",
+     {QStringLiteral("mousemove"), QStringLiteral("600"),       QStringLiteral("700"),
+      QStringLiteral("keydown"),   QStringLiteral("alt"),       QStringLiteral("mousedown"),
+      QStringLiteral("1"),         QStringLiteral("mousemove"), QStringLiteral("500"),
+      QStringLiteral("500"),       QStringLiteral("mousemove"), QStringLiteral("400"),
+      QStringLiteral("300"),       QStringLiteral("mouseup"),   QStringLiteral("1"),
+      QStringLiteral("keyup"),     QStringLiteral("alt"),       QStringLiteral("mousemove"),
+      QStringLiteral("1000"),      QStringLiteral("760")}},
+    {"Alt+right-drag (resize)",
+     {QStringLiteral("mousemove"), QStringLiteral("600"),       QStringLiteral("700"),
+      QStringLiteral("keydown"),   QStringLiteral("alt"),       QStringLiteral("mousedown"),
+      QStringLiteral("3"),         QStringLiteral("mousemove"), QStringLiteral("500"),
+      QStringLiteral("500"),       QStringLiteral("mousemove"), QStringLiteral("400"),
+      QStringLiteral("300"),       QStringLiteral("mouseup"),   QStringLiteral("3"),
+      QStringLiteral("keyup"),     QStringLiteral("alt"),       QStringLiteral("mousemove"),
+      QStringLiteral("1000"),      QStringLiteral("760")}},
+};
+
+class KioskUnderWindowManager : public Kiosk {
+  protected:
+    void SetUp() override {
+        Kiosk::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(d.startWindowManager()) << d.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+
+    // Within a second the kiosk covers the screen again and shows on top, and the dialog
+    // (when one is open) is still shown in front of it.
+    void expectKioskHolds(const QString& what, const QString& dialog = QString()) {
+        QRect kiosk, shown;
+        const QImage screen = d.waitForScreen(
+            what,
+            [&](const QImage& s) {
+                kiosk = d.windowGeometry(d.kioskWindow());
+                const bool covers =
+                    kiosk == QRect(0, 0, 1024, 768) &&
+                    d.visibleWindows(QStringLiteral("^Velmora$")).contains(d.kioskWindow()) &&
+                    s.pixel(1010, 750) == background.pixel(1010, 750) &&
+                    s.pixel(5, 5) == background.pixel(5, 5);
+                if (!covers || dialog.isEmpty()) return covers;
+                shown = d.windowGeometry(dialog);
+                return d.visibleWindows(QStringLiteral(".")).contains(dialog) &&
+                       differing(s, background, shown) > 0.3;
+            },
+            1000);
+        EXPECT_FALSE(screen.isNull())
+            << "not back within a second: the kiosk at " << kiosk.x() << "," << kiosk.y() << " "
+            << kiosk.width() << "x" << kiosk.height();
+    }
+
+    // The actions on the window that has the focus, each followed by the check.
+    void tryEveryAction(const QString& dialog) {
+        for (const WindowManagerAction& action : kWindowManagerActions) {
+            SCOPED_TRACE(action.name);
+            ASSERT_TRUE(d.xdotool(action.xdotool));
+            expectKioskHolds(QStringLiteral("after-action"), dialog);
+            if (!dialog.isEmpty()) {
+                ASSERT_TRUE(
+                    d.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
+            }
+        }
+    }
+};
+
+// On the main form: nothing hides, moves or resizes it, and Alt+F4 asks the exit question,
+// which cancelled keeps the kiosk and confirmed ends it as keypad * does.
+TEST_F(KioskUnderWindowManager, TheMainFormHoldsItsPlaceAndAltF4AsksFirst) {
+    ASSERT_NO_FATAL_FAILURE(tryEveryAction(QString()));
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        ASSERT_TRUE(d.focusKiosk());
+        ASSERT_TRUE(d.key(QStringLiteral("alt+F4")));
+        const QString question = d.waitForDialog(kExitCaption);
+        ASSERT_FALSE(question.isEmpty()) << "no exit question";
+        if (!confirm) {
+            ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+            ASSERT_TRUE(d.waitForWindowGone(question));
+            EXPECT_EQ(d.waitForExit(1000), -1) << "the kiosk ended";
+            expectKioskHolds(QStringLiteral("after-cancel"));
+        } else {
+            ASSERT_TRUE(d.key(QStringLiteral("Return")));
+            EXPECT_EQ(d.waitForExit(), 0) << d.kioskOutput().toStdString();
+            EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("config.dat"))));
+        }
+    }
+}
+
+// On every dialog: the same actions leave the kiosk full screen and the dialog open in front;
+// the dialog asks for neither minimise nor maximise and openbox allows no resizing; Alt+F4 is
+// the dialog's cancel key: nothing chosen, printed or saved. The dialogs of the start screen,
+// then (after a one-person run) those of the result screen.
+TEST_F(KioskUnderWindowManager, EveryDialogStaysInFrontAndAltF4Cancels) {
     const struct {
         QString caption;
         std::function<void()> open;
@@ -509,22 +670,45 @@ TEST_F(Kiosk, EveryWindowIsTitledByItsCaptionAlone) {
         {kReportCaption, [this] { press(QStringLiteral("F8")); }},
         {QStringLiteral("视频源"), [this] { press(QStringLiteral("Prior")); }},
         {QStringLiteral("视频格式"), [this] { press(QStringLiteral("Next")); }},
-        // The margin dialog opens only on the result screen.
-        {kMarginCaption,
-         [this] {
-             ASSERT_FALSE(run(/*couple=*/false).isNull());
-             press(QStringLiteral("F2"));
-         }},
+        {QString(), [this] { ASSERT_FALSE(run(/*couple=*/false).isNull()); }},
+        {kMarginCaption, [this] { press(QStringLiteral("F2")); }},
+        {kPartnerCaption, [this] { press(QStringLiteral("F3")); }},
     };
+    const QString config = d.file(QStringLiteral("config.dat"));
+    QByteArray settings = readFile(config);
     for (const auto& dialog : dialogs) {
         SCOPED_TRACE(dialog.caption.toStdString());
         ASSERT_NO_FATAL_FAILURE(dialog.open());
+        if (dialog.caption.isEmpty()) {  // the run: its inputs are saved with the settings
+            settings = readFile(config);
+            continue;
+        }
         const QString id = d.waitForDialog(dialog.caption);
         ASSERT_FALSE(id.isEmpty()) << "no dialog";
-        EXPECT_EQ(d.windowTitle(id).toStdString(), dialog.caption.toStdString());
-        ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+        // Motif hints: flags, functions.
+        const QStringList motif =
+            d.windowProperty(id, QStringLiteral("_MOTIF_WM_HINTS")).split(QStringLiteral(", "));
+        ASSERT_GE(motif.size(), 2);
+        constexpr uint kFunctions = 1, kMinimize = 8, kMaximize = 16;
+        EXPECT_TRUE(motif[0].toUInt(nullptr, 16) & kFunctions);
+        EXPECT_FALSE(motif[1].toUInt(nullptr, 16) & (kMinimize | kMaximize))
+            << motif[1].toStdString();
+        const QString allowed = d.windowProperty(id, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+        EXPECT_TRUE(allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")))
+            << allowed.toStdString();
+        for (const char* refused : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                    "_NET_WM_ACTION_RESIZE"})
+            EXPECT_FALSE(allowed.contains(QLatin1String(refused))) << allowed.toStdString();
+        ASSERT_NO_FATAL_FAILURE(tryEveryAction(id));
+        ASSERT_TRUE(d.key(QStringLiteral("alt+F4")));
         ASSERT_TRUE(d.waitForWindowGone(id));
+        EXPECT_TRUE(d.kioskRunning());
+        expectKioskHolds(QStringLiteral("after-close"));
     }
+    EXPECT_EQ(readFile(config), settings);
+    EXPECT_TRUE(QDir(d.file(QStringLiteral("prints")))
+                    .entryList({QStringLiteral("*.pdf")}, QDir::Files)
+                    .isEmpty());
 }
 
 // Without a window manager the exit question stands in the middle of the screen; Enter

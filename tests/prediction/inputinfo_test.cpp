@@ -43,8 +43,10 @@ TEST(InputInfoLayout, ControlsStandWhereTheFormPutsThem) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("输入信息"));
     EXPECT_EQ(dialog.font().family(), QStringLiteral("宋体"));
     EXPECT_EQ(dialog.font().pixelSize(), 14);
-    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    // No minimise box: a minimised dialog would leave the kiosk waiting on a window not seen.
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "resizable";
 
     const ControlCase cases[] = {
         {"CheckBox1", "QCheckBox", "FrmInputInfo", {16, 13, 97, 17}, QStringLiteral("预测两个人")},

@@ -1,0 +1,130 @@
+#include "platform/windowhold.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+namespace {
+constexpr int kPollMs = 250;
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return value;
+}
+
+// Asks an X window manager, in the way a pager asks, to end "show desktop" and to bring window
+// to the front with the focus. Qt's own activation request cannot do it: it is not sent for a
+// window the window manager has unmapped, and it is subject to focus-stealing prevention.
+// Without a window manager, or on another window system, nothing is sent.
+void askWindowManagerToActivate(QWidget& window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto send = [&](xcb_window_t target, const char* type, uint32_t d0, uint32_t d1) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = target;
+        message.type = atom(connection, type);
+        message.data.data32[0] = d0;
+        message.data.data32[1] = d1;
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    };
+    send(root, "_NET_SHOWING_DESKTOP", 0, 0);
+    // Source 2: a pager, on the user's behalf; no timestamp.
+    send(xcb_window_t(window.winId()), "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+const QScreen* screenOf(const QWidget& window) {
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+}  // namespace
+
+void centreOnScreen(QWidget& window) {
+    const QScreen* screen = screenOf(window);
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize outer = window.frameGeometry().size();
+    window.move(area.left() + (area.width() - outer.width()) / 2,
+                area.top() + (area.height() - outer.height()) / 2);
+}
+
+ScreenHold::ScreenHold(QWidget& form) : form_(form) {
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, [this] { restore(); });
+    soon_.setSingleShot(true);
+    soon_.setInterval(0);
+    connect(&soon_, &QTimer::timeout, this, [this] { restore(); });
+}
+
+void ScreenHold::start() {
+    qApp->installEventFilter(this);
+    poll_.start();
+}
+
+bool ScreenHold::eventFilter(QObject* watched, QEvent* event) {
+    // What a window manager does to the form or to the dialog in front of it: restore at once
+    // rather than at the next poll.
+    switch (event->type()) {
+        case QEvent::WindowStateChange:
+        case QEvent::WindowDeactivate:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched == &form_ || watched == QApplication::activeModalWidget())
+                if (!soon_.isActive()) soon_.start();
+            break;
+        default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScreenHold::restore() {
+    // Hidden or closed by the kiosk itself (the exit): nothing to hold any more. A window the
+    // window manager minimised or hid stays visible to Qt.
+    if (!form_.isVisible()) return;
+    // A list or menu of a dialog is open: it has the keyboard for now.
+    if (QApplication::activePopupWidget()) return;
+
+    const QScreen* screen = screenOf(form_);
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const Qt::WindowStates state = form_.windowState();
+    // Not exposed: unmapped by the window manager ("show desktop") without being minimised.
+    const bool formOut = (state & Qt::WindowMinimized) || !(state & Qt::WindowFullScreen) ||
+                         form_.geometry() != area ||
+                         (form_.windowHandle() && !form_.windowHandle()->isExposed());
+    if (formOut) {
+        form_.setWindowState((state & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                             Qt::WindowFullScreen);
+        if (form_.geometry() != area) form_.setGeometry(area);
+    }
+
+    // The dialog the kiosk waits on must stay in front of the form, or the kiosk would look
+    // alive but answer no key.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && (modal->windowState() & Qt::WindowMinimized))
+        modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+    QWidget* front = modal && modal->isVisible() ? modal : &form_;
+    if (formOut || QApplication::activeWindow() != front) {
+        form_.raise();
+        front->raise();
+        askWindowManagerToActivate(*front);
+        front->activateWindow();
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QEvent;
+class QWidget;
+
+// Where the kiosk's windows stand, whatever a window manager or a customer's keys try.
+
+// Centres a window on its screen by the size it shows, frame included. Called from a dialog's
+// showEvent, after the base class's (so the size is final and the place is set before the
+// window appears). Qt would centre a dialog by a frame it guesses (10 x 40 pixels) while none
+// is known, which without a window manager puts the dialog 5 pixels left of and 20 pixels
+// above the centre; with a window manager whose frame is known, the frame is centred.
+void centreOnScreen(QWidget& window);
+
+// Keeps the kiosk's main form full screen, in front and active, and its open modal dialog
+// shown: a window manager may minimise, hide ("show desktop"), move, resize or lower the form,
+// or switch to another window; within a quarter of a second the form is back, on top, with
+// the dialog that was open in front of it. A form that the kiosk itself hides or closes is
+// left alone. Without a window manager this also gives the keyboard back to the form after a
+// dialog has closed (the focus would otherwise fall to the screen's root window).
+class ScreenHold : public QObject {
+  public:
+    explicit ScreenHold(QWidget& form);
+    // From now on; the form is shown full screen by the caller first.
+    void start();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void restore();
+    QWidget& form_;
+    QTimer poll_;
+    QTimer soon_;  // a change the window manager made: restore at once, once
+};
