@@ -914,4 +914,192 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"GoodClip", true, [](QByteArray clip) { return clip; }, 0, nullptr}),
     [](const ::testing::TestParamInfo<SoundCase>& row) { return std::string(row.param.name); });
 
+// ---- The kiosk session ---------------------------------------------------------------------
+
+// The package's kiosk session as a kiosk machine boots it: the installation staged in a
+// folder, then xinit running the installed session script on Xorg (the dummy video driver
+// instead of a graphics card) with the installed server flags. One customer from keypad + to
+// the printed PDF; Ctrl+Alt+Backspace with the server's kill key switched on in the keymap
+// leaves the server running; the attendant's exit ends the kiosk and the session starts it
+// again. Needs root (Xorg), xinit and xserver-xorg-video-dummy; skipped without them.
+class KioskSession : public Kiosk {
+  protected:
+    KioskSession() : Kiosk(Desktop::Server::Own) {}
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "Xorg needs root here";
+        for (const char* path :
+             {"/usr/bin/xinit", "/usr/lib/xorg/Xorg", "/usr/lib/xorg/modules/drivers/dummy_drv.so"})
+            if (!QFileInfo::exists(QString::fromLatin1(path)))
+                GTEST_SKIP() << path << " is not installed";
+        ASSERT_TRUE(d.error().isEmpty()) << d.error().toStdString();
+        ASSERT_TRUE(stage.isValid() && home.isValid());
+
+        // The installation, as the package holds it (prefix /usr, staged with DESTDIR).
+        QProcess install;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DESTDIR"), stage.path());
+        install.setProcessEnvironment(env);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(VELMORA_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"),
+                       QStringLiteral("/usr")});
+        ASSERT_TRUE(install.waitForFinished(120000) && install.exitCode() == 0)
+            << install.readAll().toStdString();
+        const QString root = stage.path();
+        const QString session = root + QStringLiteral("/usr/libexec/velmora/velmora-session");
+        ASSERT_TRUE(QFileInfo(session).isExecutable());
+        const QByteArray unit =
+            readFile(root + QStringLiteral("/usr/lib/systemd/system/velmora-session@.service"));
+        ASSERT_TRUE(unit.contains("xinit /usr/libexec/velmora/velmora-session -- "))
+            << unit.toStdString();
+        const QByteArray flags = readFile(root + QStringLiteral("/etc/X11/velmora-kiosk.conf"));
+        ASSERT_TRUE(flags.contains("\"DontVTSwitch\" \"true\"") &&
+                    flags.contains("\"DontZap\" \"true\""));
+
+        // The kiosk user's folder, set up with the installed command (the test's own folder).
+        kioskEnv = d.kioskEnvironment();
+        kioskEnv.insert(QStringLiteral("HOME"), home.path());
+        kioskEnv.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        QProcess setup;
+        setup.setProcessEnvironment(kioskEnv);
+        setup.setProcessChannelMode(QProcess::MergedChannels);
+        setup.start(root + QStringLiteral("/usr/bin/velmora-kiosk"),
+                    {QStringLiteral("setup"), d.folder()});
+        ASSERT_TRUE(setup.waitForFinished(60000) && setup.exitCode() == 0)
+            << setup.readAll().toStdString();
+        background =
+            QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(background.size(), QSize(1024, 768));
+
+        // The installed flags, and what a graphics card would give: the dummy driver's screen.
+        const QString config = home.filePath(QStringLiteral("xorg-test.conf"));
+        QFile out(config);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(flags + R"(
+Section "Device"
+    Identifier "card"
+    Driver "dummy"
+    VideoRam 16384
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 28.0-80.0
+    VertRefresh 48.0-75.0
+    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "card"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "1024x768"
+    EndSubSection
+EndSection
+Section "ServerLayout"
+    Identifier "test"
+    Screen "screen"
+    # No input devices from udev here: xdotool's keys come through the server's XTEST device.
+    Option "AutoAddDevices" "false"
+EndSection
+)");
+        out.close();
+        display = freeDisplay();
+        ASSERT_FALSE(display.isEmpty());
+        xinit.setProcessEnvironment(kioskEnv);
+        xinit.setProcessChannelMode(QProcess::MergedChannels);
+        xinit.setWorkingDirectory(home.path());
+        // Its own process group, so that the end of the test ends the session's every process.
+        xinit.setChildProcessModifier([] { ::setsid(); });
+        xinit.start(QStringLiteral("/usr/bin/xinit"),
+                    {session, QStringLiteral("--"), QStringLiteral("/usr/lib/xorg/Xorg"), display,
+                     QStringLiteral("-config"), config, QStringLiteral("-noreset"),
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                     QStringLiteral("-novtswitch"), QStringLiteral("-sharevts"),
+                     QStringLiteral("-logfile"), home.filePath(QStringLiteral("Xorg.log"))});
+        ASSERT_TRUE(xinit.waitForStarted(5000));
+        d.useDisplay(display);
+        ASSERT_TRUE(d.waitForKioskWindow(60000))
+            << xinit.readAll().toStdString()
+            << readFile(home.filePath(QStringLiteral("Xorg.log"))).toStdString();
+    }
+
+    void TearDown() override {
+        if (xinit.state() == QProcess::NotRunning) return;
+        ::kill(-pid_t(xinit.processId()), SIGTERM);
+        if (!xinit.waitForFinished(5000)) ::kill(-pid_t(xinit.processId()), SIGKILL);
+        xinit.waitForFinished(2000);
+    }
+
+    // A display number no X server uses.
+    static QString freeDisplay() {
+        for (int n = 90; n < 200; ++n)
+            if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+                !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                return QStringLiteral(":%1").arg(n);
+        return QString();
+    }
+
+    bool serverAnswers() {
+        bool ok = false;
+        d.run(QStringLiteral("xdpyinfo"), {}, 5000, &ok);
+        return ok;
+    }
+
+    QTemporaryDir stage, home;
+    QProcessEnvironment kioskEnv;
+    QProcess xinit;
+    QString display;
+};
+
+TEST_F(KioskSession, BootsIntoTheKioskAloneWhichPrintsAndComesBackAfterTheExit) {
+    // Nothing but the kiosk on the server: one top-level window that shows, full screen.
+    const QImage start = waitFor(QStringLiteral("session-start"), [this](const QImage& s) {
+        return s.pixel(600, 700) == background.pixel(600, 700);
+    });
+    ASSERT_FALSE(start.isNull());
+    EXPECT_EQ(d.visibleWindows(QStringLiteral(".")), QStringList{d.kioskWindow()});
+    EXPECT_EQ(d.windowGeometry(d.kioskWindow()), QRect(0, 0, 1024, 768));
+
+    // One customer, from keypad + to the printed page.
+    const QImage shown = run(/*couple=*/false);
+    ASSERT_FALSE(shown.isNull());
+    QImage after;
+    const QString pdf = print(0, shown, &after);
+    ASSERT_FALSE(pdf.isEmpty());
+    expectPaper(pdf, sheetPoints(105, 148));
+
+    // The server's kill key switched on in the keymap, as a keyboard could bring it: the
+    // server's flags keep it from ending the session.
+    bool ok = false;
+    d.run(QStringLiteral("setxkbmap"),
+          {QStringLiteral("-option"), QStringLiteral("terminate:ctrl_alt_bksp")}, 5000, &ok);
+    ASSERT_TRUE(ok) << "setxkbmap (x11-xkb-utils) failed";
+    ASSERT_TRUE(d.key(QStringLiteral("ctrl+alt+BackSpace")));
+    QThread::msleep(500);
+    EXPECT_TRUE(serverAnswers()) << "the server ended";
+    EXPECT_EQ(xinit.state(), QProcess::Running);
+
+    // The attendant's exit: the settings saved, the kiosk ended and started again.
+    const QString first = d.kioskWindow();
+    const QString firstProcess = d.windowProperty(first, QStringLiteral("_NET_WM_PID"));
+    ASSERT_FALSE(firstProcess.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadMultiply));
+    const QString question = d.waitForDialog(kExitCaption);
+    ASSERT_FALSE(question.isEmpty()) << "no exit question";
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(first, 15000));
+    EXPECT_EQ(settingsValue(d.file(QStringLiteral("config.dat")), QStringLiteral("PostPrintId")),
+              QStringLiteral("1"));
+    ASSERT_TRUE(d.waitForKioskWindow(60000)) << "the session did not start the kiosk again";
+    // A new kiosk process (the server may give its window the same number again).
+    EXPECT_NE(d.windowProperty(d.kioskWindow(), QStringLiteral("_NET_WM_PID")), firstProcess);
+    EXPECT_FALSE(waitFor(QStringLiteral("session-again"), [this](const QImage& s) {
+                     return s.pixel(600, 700) == background.pixel(600, 700);
+                 }).isNull());
+    EXPECT_EQ(xinit.state(), QProcess::Running);
+}
+
 }  // namespace
