@@ -24,11 +24,13 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     return value;
 }
 
-// Asks an X window manager, in the way a pager asks, to end "show desktop" and to bring window
-// to the front with the focus. Qt's own activation request cannot do it: it is not sent for a
-// window the window manager has unmapped, and it is subject to focus-stealing prevention.
-// Without a window manager, or on another window system, nothing is sent.
-void askWindowManagerToActivate(QWidget& window) {
+// Asks an X window manager, in the way a pager asks, to end "show desktop", to show the form
+// and the window in front of it on every virtual desktop (a switch of desktops would leave
+// them behind), and to bring front forward with the focus. Qt's own activation request cannot
+// do it: it is not sent for a window the window manager has unmapped, and it is subject to
+// focus-stealing prevention. Without a window manager, or on another window system, nothing
+// is sent.
+void askWindowManagerToShow(QWidget& form, QWidget& front) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* connection = x11->connection();
@@ -45,12 +47,13 @@ void askWindowManagerToActivate(QWidget& window) {
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
     };
+    constexpr uint32_t kAllDesktops = 0xFFFFFFFF, kFromPager = 2;
     send(root, "_NET_SHOWING_DESKTOP", 0, 0);
-    // Source 2: a pager, on the user's behalf; no timestamp.
-    send(xcb_window_t(window.winId()), "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
+    for (QWidget* window : {&form, &front})
+        send(xcb_window_t(window->winId()), "_NET_WM_DESKTOP", kAllDesktops, kFromPager);
+    send(xcb_window_t(front.winId()), "_NET_ACTIVE_WINDOW", kFromPager, XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
-
 const QScreen* screenOf(const QWidget& window) {
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
@@ -75,6 +78,7 @@ ScreenHold::ScreenHold(QWidget& form) : form_(form) {
 
 void ScreenHold::start() {
     qApp->installEventFilter(this);
+    askWindowManagerToShow(form_, form_);
     poll_.start();
 }
 
@@ -124,7 +128,7 @@ void ScreenHold::restore() {
     if (formOut || QApplication::activeWindow() != front) {
         form_.raise();
         front->raise();
-        askWindowManagerToActivate(*front);
+        askWindowManagerToShow(form_, *front);
         front->activateWindow();
     }
 }

@@ -17,8 +17,9 @@ void centreOnScreen(QWidget& window);
 
 // Keeps the kiosk's main form full screen, in front and active, and its open modal dialog
 // shown: a window manager may minimise, hide ("show desktop"), move, resize or lower the form,
-// or switch to another window; within a quarter of a second the form is back, on top, with
-// the dialog that was open in front of it. A form that the kiosk itself hides or closes is
+// switch to another window or another virtual desktop; within a quarter of a second the form
+// is back, on top, with the dialog that was open in front of it (on X11 the form and that
+// dialog are shown on every virtual desktop). A form that the kiosk itself hides or closes is
 // left alone. Without a window manager this also gives the keyboard back to the form after a
 // dialog has closed (the focus would otherwise fall to the screen's root window).
 class ScreenHold : public QObject {

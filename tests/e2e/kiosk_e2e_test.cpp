@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
@@ -562,6 +563,10 @@ const WindowManagerAction kWindowManagerActions[] = {
     {"Super+D (show the desktop)", {QStringLiteral("key"), QStringLiteral("super+d")}},
     {"Alt+Tab", {QStringLiteral("key"), QStringLiteral("alt+Tab")}},
     {"Alt+Escape (lower)", {QStringLiteral("key"), QStringLiteral("alt+Escape")}},
+    {"Ctrl+Alt+Right (the next desktop)",
+     {QStringLiteral("key"), QStringLiteral("ctrl+alt+Right")}},
+    {"Shift+Alt+Right (the window to the next desktop)",
+     {QStringLiteral("key"), QStringLiteral("shift+alt+Right")}},
     // openbox offers "Iconify" (its key N) on every window: it ignores the hint that asks for
     // no minimising.
     {"Alt+Space (window menu), then N (iconify)",
@@ -596,7 +601,17 @@ class KioskUnderWindowManager : public Kiosk {
 
     // Within a second the kiosk covers the screen again and shows on top, and the dialog
     // (when one is open) is still shown in front of it.
-    void expectKioskHolds(const QString& what, const QString& dialog = QString()) {
+    // A screenshot at the end of the second counts as seeing what the screen showed then: the
+    // time the screenshot takes (long on a loaded machine), measured now, is added.
+    int screenshotMs() {
+        QElapsedTimer timer;
+        timer.start();
+        d.screenshot(QStringLiteral("timing"));
+        return int(timer.elapsed());
+    }
+
+    void expectKioskHolds(const QString& what, const QString& dialog = QString(),
+                          int screenshotTime = 0) {
         QRect kiosk, shown;
         const QImage screen = d.waitForScreen(
             what,
@@ -612,7 +627,7 @@ class KioskUnderWindowManager : public Kiosk {
                 return d.visibleWindows(QStringLiteral(".")).contains(dialog) &&
                        differing(s, background, shown) > 0.3;
             },
-            1000);
+            1000 + screenshotTime);
         EXPECT_FALSE(screen.isNull())
             << "not back within a second: the kiosk at " << kiosk.x() << "," << kiosk.y() << " "
             << kiosk.width() << "x" << kiosk.height();
@@ -620,10 +635,11 @@ class KioskUnderWindowManager : public Kiosk {
 
     // The actions on the window that has the focus, each followed by the check.
     void tryEveryAction(const QString& dialog) {
+        const int screenshotTime = screenshotMs();
         for (const WindowManagerAction& action : kWindowManagerActions) {
             SCOPED_TRACE(action.name);
             ASSERT_TRUE(d.xdotool(action.xdotool));
-            expectKioskHolds(QStringLiteral("after-action"), dialog);
+            expectKioskHolds(QStringLiteral("after-action"), dialog, screenshotTime);
             if (!dialog.isEmpty()) {
                 ASSERT_TRUE(
                     d.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}));
@@ -657,26 +673,31 @@ TEST_F(KioskUnderWindowManager, TheMainFormHoldsItsPlaceAndAltF4AsksFirst) {
 
 // On every dialog: the same actions leave the kiosk full screen and the dialog open in front;
 // the dialog asks for neither minimise nor maximise and openbox allows no resizing; Alt+F4 is
-// the dialog's cancel key: nothing chosen, printed or saved. The dialogs of the start screen,
-// then (after a one-person run) those of the result screen.
-TEST_F(KioskUnderWindowManager, EveryDialogStaysInFrontAndAltF4Cancels) {
+// the dialog's cancel key: nothing chosen, printed or saved. In three groups of dialogs, each
+// a test of its own (the last after a one-person run, on the result screen).
+class KioskDialogsUnderWindowManager : public KioskUnderWindowManager,
+                                       public ::testing::WithParamInterface<int> {};
+
+TEST_P(KioskDialogsUnderWindowManager, StayInFrontAndAltF4Cancels) {
     const struct {
-        QString caption;
+        int group;
+        QString caption;  // empty: the one-person run before the result screen's dialogs
         std::function<void()> open;
     } dialogs[] = {
-        {kExitCaption, [this] { pressKeycode(kKeypadMultiply); }},
-        {kInputCaption, [this] { pressKeycode(kKeypadAdd); }},
-        {kPaperCaption, [this] { press(QStringLiteral("F6")); }},
-        {kReportCaption, [this] { press(QStringLiteral("F8")); }},
-        {QStringLiteral("视频源"), [this] { press(QStringLiteral("Prior")); }},
-        {QStringLiteral("视频格式"), [this] { press(QStringLiteral("Next")); }},
-        {QString(), [this] { ASSERT_FALSE(run(/*couple=*/false).isNull()); }},
-        {kMarginCaption, [this] { press(QStringLiteral("F2")); }},
-        {kPartnerCaption, [this] { press(QStringLiteral("F3")); }},
+        {0, kExitCaption, [this] { pressKeycode(kKeypadMultiply); }},
+        {0, kInputCaption, [this] { pressKeycode(kKeypadAdd); }},
+        {0, kPaperCaption, [this] { press(QStringLiteral("F6")); }},
+        {1, kReportCaption, [this] { press(QStringLiteral("F8")); }},
+        {1, QStringLiteral("视频源"), [this] { press(QStringLiteral("Prior")); }},
+        {1, QStringLiteral("视频格式"), [this] { press(QStringLiteral("Next")); }},
+        {2, QString(), [this] { ASSERT_FALSE(run(/*couple=*/false).isNull()); }},
+        {2, kMarginCaption, [this] { press(QStringLiteral("F2")); }},
+        {2, kPartnerCaption, [this] { press(QStringLiteral("F3")); }},
     };
     const QString config = d.file(QStringLiteral("config.dat"));
     QByteArray settings = readFile(config);
     for (const auto& dialog : dialogs) {
+        if (dialog.group != GetParam()) continue;
         SCOPED_TRACE(dialog.caption.toStdString());
         ASSERT_NO_FATAL_FAILURE(dialog.open());
         if (dialog.caption.isEmpty()) {  // the run: its inputs are saved with the settings
@@ -710,6 +731,14 @@ TEST_F(KioskUnderWindowManager, EveryDialogStaysInFrontAndAltF4Cancels) {
                     .entryList({QStringLiteral("*.pdf")}, QDir::Files)
                     .isEmpty());
 }
+
+std::string dialogGroupName(const ::testing::TestParamInfo<int>& row) {
+    const char* const names[] = {"ExitInputPaper", "ReportVideoSourceFormat", "MarginPartnerPhoto"};
+    return names[row.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, KioskDialogsUnderWindowManager, ::testing::Values(0, 1, 2),
+                         dialogGroupName);
 
 // Without a window manager the exit question stands in the middle of the screen; Enter
 // presses the focused button, so Tab to "取消" and Enter keep the kiosk running.
@@ -951,7 +980,7 @@ class KioskSession : public Kiosk {
         ASSERT_TRUE(QFileInfo(session).isExecutable());
         const QByteArray unit =
             readFile(root + QStringLiteral("/usr/lib/systemd/system/velmora-session@.service"));
-        ASSERT_TRUE(unit.contains("xinit /usr/libexec/velmora/velmora-session -- "))
+        ASSERT_TRUE(unit.contains("startx /usr/libexec/velmora/velmora-session -- "))
             << unit.toStdString();
         const QByteArray flags = readFile(root + QStringLiteral("/etc/X11/velmora-kiosk.conf"));
         ASSERT_TRUE(flags.contains("\"DontVTSwitch\" \"true\"") &&
@@ -961,6 +990,7 @@ class KioskSession : public Kiosk {
         kioskEnv = d.kioskEnvironment();
         kioskEnv.insert(QStringLiteral("HOME"), home.path());
         kioskEnv.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        kioskEnv.remove(QStringLiteral("XAUTHORITY"));
         QProcess setup;
         setup.setProcessEnvironment(kioskEnv);
         setup.setProcessChannelMode(QProcess::MergedChannels);
@@ -1013,6 +1043,8 @@ EndSection
         xinit.setWorkingDirectory(home.path());
         // Its own process group, so that the end of the test ends the session's every process.
         xinit.setChildProcessModifier([] { ::setsid(); });
+        // xinit, as the unit's startx runs it (without startx's cookie, and without its
+        // deallocvt at the end, which would touch the machine's consoles).
         xinit.start(QStringLiteral("/usr/bin/xinit"),
                     {session, QStringLiteral("--"), QStringLiteral("/usr/lib/xorg/Xorg"), display,
                      QStringLiteral("-config"), config, QStringLiteral("-noreset"),
