@@ -98,12 +98,12 @@ HOME="$work/home" "$work/root/usr/bin/velmora-kiosk" setup "$work/kiosk" >"$work
 # The folder the user unit runs: a setup without a folder (after an upgrade) keeps the one an
 # earlier setup recorded; naming ~/velmora again drops the record.
 dropin="$work/home/.config/systemd/user/velmora.service.d/folder.conf"
-grep -qx "WorkingDirectory=$work/kiosk" "$dropin" || fail "setup $work/kiosk recorded no folder in $dropin"
+grep -qsx "WorkingDirectory=$work/kiosk" "$dropin" || fail "setup $work/kiosk recorded no folder in $dropin"
 echo 'changed by the owner' >>"$work/kiosk/config.dat"
 cp "$work/kiosk/config.dat" "$work/config.before"
 HOME="$work/home" "$work/root/usr/bin/velmora-kiosk" setup >"$work/setup.log" 2>&1 ||
     { cat "$work/setup.log" >&2; fail "velmora-kiosk setup without a folder failed"; }
-grep -qx "WorkingDirectory=$work/kiosk" "$dropin" ||
+grep -qsx "WorkingDirectory=$work/kiosk" "$dropin" ||
     fail "setup without a folder dropped the recorded folder $work/kiosk"
 cmp -s "$work/config.before" "$work/kiosk/config.dat" || fail "setup changed the kiosk's config.dat"
 [ ! -e "$work/home/velmora" ] || fail "setup without a folder set up ~/velmora instead of $work/kiosk"
