@@ -1,4 +1,5 @@
 // Program entry: the application titled "Velmora", the main form, the message loop.
+#include <cstdio>
 #include <memory>
 
 #include <QScreen>
@@ -10,9 +11,15 @@
 #include "platform/errors.h"
 #include "platform/kioskapplication.h"
 #include "platform/windowhold.h"
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
-    KioskApplication app(argc, argv);  // the command line is not read
+    // Answered before the application connects to a display, so it works from any shell.
+    if (askedForVersion(argc, argv)) {
+        std::printf("velmora %s\n", velmoraVersion());
+        return 0;
+    }
+    KioskApplication app(argc, argv);  // the command line is not read otherwise
     std::unique_ptr<TFrmMain> form;
     try {
         form = std::make_unique<TFrmMain>(KioskServices{});

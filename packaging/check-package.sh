@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a build folder and tries it in a throwaway root:
 #   bash packaging/check-package.sh [BUILD_DIR]        (default: build)
-# It checks the package's name, its Depends, that it holds exactly what `cmake --install`
-# installs (under /usr), then unpacks it with dpkg -x, checks the packaged starter folder
-# with the packaged velmora-tool, and sets up a kiosk folder with the packaged velmora-kiosk.
+# It checks the package's name, its Depends and Recommends, that it holds exactly what
+# `cmake --install` installs (under /usr), and what lintian says of it (no error, no hardening
+# tag, no warning but those the README explains); then unpacks it with dpkg -x, asks the
+# packaged programs their version without a display, checks the packaged starter folder with
+# the packaged velmora-tool, and sets up kiosk folders with the packaged velmora-kiosk.
 # Nothing is installed on the machine.
 set -euo pipefail
 
@@ -26,6 +28,26 @@ for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 \
     grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 
+# Each package named once, and a PulseAudio server recommended for the sounds.
+dupes="$(tr ',' '\n' <<<"$depends" | awk '{print $1}' | sort | uniq -d)"
+[ -z "$dupes" ] || fail "Depends names $dupes more than once: $depends"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+grep -q 'pulseaudio | pipewire-pulse' <<<"$recommends" || fail "Recommends lacks a sound server: $recommends"
+
+# lintian: no error and no hardening tag; a warning only when the README's packaging notes
+# give its reason (the list below).
+explained_warnings=()
+lintian -I --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" ||
+    [ -s "$work/lintian.txt" ] || { cat "$work/lintian.err" >&2; fail "lintian failed"; }
+if grep -E '^E: |hardening' "$work/lintian.txt" >&2; then
+    fail "lintian finds errors or missing hardening in $(basename "$deb") (above)"
+fi
+while read -r line; do
+    tag="$(awk '{print $3}' <<<"$line")"
+    [[ " ${explained_warnings[*]} " == *" $tag "* ]] ||
+        fail "lintian warns, and the README's packaging notes do not explain it: $line"
+done < <(grep '^W: ' "$work/lintian.txt" || true)
+
 # The same files as an installation into /usr.
 DESTDIR="$work/install" cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; fail "cmake --install failed"; }
@@ -35,6 +57,9 @@ diff -u "$work/installed.txt" "$work/packaged.txt" >&2 ||
     fail "the package does not hold what cmake --install installs"
 for path in usr/bin/velmora usr/bin/velmora-tool usr/bin/velmora-kiosk \
     usr/lib/systemd/user/velmora.service usr/share/applications/velmora.desktop \
+    usr/share/doc/velmora/copyright usr/share/doc/velmora/changelog.gz \
+    usr/share/man/man1/velmora.1.gz usr/share/man/man1/velmora-tool.1.gz \
+    usr/share/man/man1/velmora-kiosk.1.gz \
     usr/share/velmora/demo/config.dat usr/share/velmora/demo/board1/01.dat; do
     grep -qx "$path" "$work/packaged.txt" || fail "the package lacks /$path"
 done
@@ -44,6 +69,23 @@ done
 dpkg -x "$deb" "$work/root"
 grep -qx 'Exec=/usr/bin/velmora-kiosk start' "$work/root/usr/share/applications/velmora.desktop" ||
     fail "the desktop entry does not start /usr/bin/velmora-kiosk"
+zcat "$work/root/usr/share/doc/velmora/changelog.gz" | sed -n 1p | grep -q "^velmora ($version)" ||
+    fail "the changelog does not start with version $version"
+
+# --version answers without a display, for a copy of the kiosk anywhere.
+for program in velmora velmora-tool; do
+    answer="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        "$work/root/usr/bin/$program" --version 2>&1)" || fail "$program --version failed: $answer"
+    [[ "$answer" == "$program $version"* ]] || fail "$program --version says: $answer"
+done
+# The tool's manual page names every command the tool has.
+commands="$({ "$work/root/usr/bin/velmora-tool" 2>&1 || true; } | sed -n '/^commands:/,$p' | awk 'NR > 1 {print $1}')"
+[ -n "$commands" ] || fail "velmora-tool lists no commands"
+for command in $commands; do
+    zcat "$work/root/usr/share/man/man1/velmora-tool.1.gz" | sed 's/\\-/-/g' | grep -qw -- "$command" ||
+        fail "the manual page velmora-tool(1) lacks the command $command"
+done
+
 export QT_QPA_PLATFORM=offscreen
 "$work/root/usr/bin/velmora-tool" check "$work/root/usr/share/velmora/demo" >"$work/check.log" ||
     { cat "$work/check.log" >&2; fail "velmora-tool check finds problems in the packaged starter folder"; }
@@ -53,5 +95,23 @@ HOME="$work/home" "$work/root/usr/bin/velmora-kiosk" setup "$work/kiosk" >"$work
 "$work/root/usr/bin/velmora-tool" check "$work/kiosk" >"$work/check.log" ||
     { cat "$work/check.log" >&2; fail "velmora-tool check finds problems in the set-up kiosk folder"; }
 
+# The folder the user unit runs: a setup without a folder (after an upgrade) keeps the one an
+# earlier setup recorded; naming ~/velmora again drops the record.
+dropin="$work/home/.config/systemd/user/velmora.service.d/folder.conf"
+grep -qsx "WorkingDirectory=$work/kiosk" "$dropin" || fail "setup $work/kiosk recorded no folder in $dropin"
+echo 'changed by the owner' >>"$work/kiosk/config.dat"
+cp "$work/kiosk/config.dat" "$work/config.before"
+HOME="$work/home" "$work/root/usr/bin/velmora-kiosk" setup >"$work/setup.log" 2>&1 ||
+    { cat "$work/setup.log" >&2; fail "velmora-kiosk setup without a folder failed"; }
+grep -qsx "WorkingDirectory=$work/kiosk" "$dropin" ||
+    fail "setup without a folder dropped the recorded folder $work/kiosk"
+cmp -s "$work/config.before" "$work/kiosk/config.dat" || fail "setup changed the kiosk's config.dat"
+[ ! -e "$work/home/velmora" ] || fail "setup without a folder set up ~/velmora instead of $work/kiosk"
+HOME="$work/home" "$work/root/usr/bin/velmora-kiosk" setup "$work/home/velmora" >"$work/setup.log" 2>&1 ||
+    { cat "$work/setup.log" >&2; fail "velmora-kiosk setup ~/velmora failed"; }
+[ ! -e "$dropin" ] || fail "setup ~/velmora left the unit running $work/kiosk"
+[ -x "$work/home/velmora/velmora" ] || fail "setup ~/velmora left no kiosk program there"
+
 printf 'check-package: %s (%s files) holds what cmake --install installs; Depends: %s\n' \
     "$(basename "$deb")" "$(wc -l <"$work/packaged.txt")" "$depends"
+printf 'check-package: lintian: %s\n' "$(grep -c . "$work/lintian.txt") tags, no error, no hardening tag"

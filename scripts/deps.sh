@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build lld pkg-config
+    build-essential cmake ninja-build lld pkg-config file lintian
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev libjpeg62-turbo-dev libxkbcommon-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     gstreamer1.0-plugins-good fonts-arphic-uming

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "platform/fonts.h"
+#include "platform/version.h"
 #include "tools/command.h"
 
 namespace {
@@ -19,7 +20,8 @@ std::vector<DemoWriter>& writers() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: velmora-tool COMMAND [ARGS]\n\ncommands:\n");
+    std::fprintf(
+        stderr, "usage: velmora-tool COMMAND [ARGS]\n       velmora-tool --version\n\ncommands:\n");
     std::vector<ToolCommand> sorted = commands();
     std::sort(sorted.begin(), sorted.end(), [](const ToolCommand& a, const ToolCommand& b) {
         return qstrcmp(a.name, b.name) < 0;
@@ -80,6 +82,10 @@ const std::vector<DemoWriter>& demoWriters() {
 }
 
 int main(int argc, char** argv) {
+    if (askedForVersion(argc, argv)) {
+        std::printf("velmora-tool %s\n", velmoraVersion());
+        return 0;
+    }
     // Drawing text and pictures needs a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
