@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -40,18 +41,25 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool open() {
+    // The print service, or another IPP server (a queue's printer).
+    bool open(const char* host = nullptr, int port = 0,
+              http_encryption_t encryption = cupsEncryption()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         if (left > 0)
-            http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 static_cast<int>(left), nullptr);
+            http_ = httpConnect2(host ? host : cupsServer(), host ? port : ippPort(), nullptr,
+                                 AF_UNSPEC, encryption, 1, static_cast<int>(left), nullptr);
         if (!http_) return false;
         httpSetTimeout(http_, kWaitSliceSeconds, &Session::keepWaiting, this);
         return true;
     }
     http_t* http() const { return http_; }
     bool expired() const { return expired_; }
+    int left() const {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now())
+                .count());
+    }
 
   private:
     static int keepWaiting(http_t*, void* self) {
@@ -316,14 +324,71 @@ int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
     throw KioskError(refusalText(PrintRefusal::Rejected, queue, reason));
 }
 
+namespace {
+
+// The printer of an IPP queue, asked directly while a job waits for it or prints: CUPS's ipp
+// backend asks it only every few seconds, less often the longer a job takes, and goes on
+// saying "Printing." for minutes after the printer was switched off. Its device-level
+// reasons replace the ones CUPS copied from it earlier (they outlive a canceled job); a
+// printer that cannot be reached is connecting-to-device. Bounded by at most
+// kDeviceAnswerMs and the caller's deadline.
+constexpr int kDeviceAnswerMs = 1000;
+
+void askDevice(const QString& deviceUri, int timeoutMs, JobStatus& status) {
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.toUtf8().constData(), scheme, sizeof scheme,
+                        user, sizeof user, host, sizeof host, &port, resource,
+                        sizeof resource) < HTTP_URI_STATUS_OK)
+        return;
+    const bool secure = std::strcmp(scheme, "ipps") == 0;
+    if (!secure && std::strcmp(scheme, "ipp") != 0) return;
+    Session session(std::min(timeoutMs, kDeviceAnswerMs));
+    // The URI without its user part, as the printer knows itself.
+    char uri[HTTP_MAX_URI];
+    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, scheme, nullptr, host, port, resource);
+    const QString where = QString::fromUtf8(uri);
+    if (!session.open(host, port, secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED)) {
+        status.printerReasons.removeAll(QStringLiteral("connecting-to-device"));
+        status.printerReasons << QStringLiteral("connecting-to-device");
+        status.printerMessage += QStringLiteral("（%1 无法连接）").arg(where);
+        return;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    const char* wanted[] = {"printer-state-reasons", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                  wanted);
+    ipp_t* response = cupsDoRequest(session.http(), request, resource);
+    if (!response || failed(cupsLastError())) {
+        ippDelete(response);
+        return;
+    }
+    const QStringList device = textsOf(response, "printer-state-reasons");
+    const QString message = textOf(response, "printer-state-message");
+    ippDelete(response);
+    // CUPS's own reasons (cups-..., paused) stay; the device's are the ones it gives now.
+    QStringList reasons;
+    for (const QString& reason : std::as_const(status.printerReasons))
+        if (reason.startsWith(QLatin1String("cups-")) || reason == QLatin1String("paused"))
+            reasons << reason;
+    status.printerReasons = reasons + device;
+    if (!device.isEmpty())
+        status.printerMessage +=
+            QStringLiteral("（%1：%2%3）")
+                .arg(where, device.join(QStringLiteral(", ")),
+                     message.isEmpty() ? QString() : QStringLiteral("，") + message);
+}
+
+}  // namespace
+
 JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
     JobStatus status;
     Session session(timeoutMs);
     if (!session.open()) return status;
 
-    ipp_t* request = queueRequest(
-        IPP_OP_GET_JOB_ATTRIBUTES, queue,
-        {"job-state", "job-state-reasons", "job-printer-state-message"});
+    ipp_t* request = queueRequest(IPP_OP_GET_JOB_ATTRIBUTES, queue,
+                                  {"job-state", "job-state-reasons", "job-printer-state-message"});
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
     ipp_t* job = cupsDoRequest(session.http(), request, "/");
     if (!job || failed(cupsLastError())) {
@@ -335,11 +400,11 @@ JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
     status.jobMessage = textOf(job, "job-printer-state-message");
     ippDelete(job);
 
-    ipp_t* printer = cupsDoRequest(
-        session.http(),
-        queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue,
-                     {"printer-state", "printer-state-message", "printer-state-reasons"}),
-        "/");
+    ipp_t* printer = cupsDoRequest(session.http(),
+                                   queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue,
+                                                {"printer-state", "printer-state-message",
+                                                 "printer-state-reasons", "device-uri"}),
+                                   "/");
     if (!printer || failed(cupsLastError())) {
         ippDelete(printer);
         return status;
@@ -347,8 +412,13 @@ JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
     status.printerState = integerOf(printer, "printer-state");
     status.printerReasons = textsOf(printer, "printer-state-reasons");
     status.printerMessage = textOf(printer, "printer-state-message");
+    const QString deviceUri = textOf(printer, "device-uri");
     ippDelete(printer);
     status.answered = true;
+    const bool waiting =
+        status.jobState == IPP_JSTATE_PENDING || status.jobState == IPP_JSTATE_PROCESSING;
+    if (waiting && status.printerState != IPP_PSTATE_STOPPED && !deviceUri.isEmpty())
+        askDevice(deviceUri, session.left(), status);
     return status;
 }
 

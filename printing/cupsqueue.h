@@ -63,21 +63,21 @@ QueuePage choosePage(const QueueFacts& queue, const PaperRequest& paper, const Q
 
 // Hands a one-page PDF to the queue as a job titled title, asking for page.pageSize, and
 // returns the job's id. Throws KioskError when the queue refuses it (the service's own reason
-// after the attendant's text) or the service does not answer within kCupsAnswerMs; a job created before
-// the failure is cancelled.
+// after the attendant's text) or the service does not answer within kCupsAnswerMs; a job created
+// before the failure is cancelled.
 int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
               const QByteArray& pdf);
 
 // How a job and its queue are doing.
 struct JobStatus {
-    bool answered = false;     // false: the service did not answer (or the job is unknown)
-    int jobState = 0;          // IPP job-state: 3 pending, 4 held, 5 processing, 6 stopped,
-                               // 7 canceled, 8 aborted, 9 completed
-    QStringList jobReasons;    // job-state-reasons
-    QString jobMessage;        // job-printer-state-message: the printer's message for the job
-    int printerState = 0;      // IPP printer-state: 3 idle, 4 processing, 5 stopped
+    bool answered = false;       // false: the service did not answer (or the job is unknown)
+    int jobState = 0;            // IPP job-state: 3 pending, 4 held, 5 processing, 6 stopped,
+                                 // 7 canceled, 8 aborted, 9 completed
+    QStringList jobReasons;      // job-state-reasons
+    QString jobMessage;          // job-printer-state-message: the printer's message for the job
+    int printerState = 0;        // IPP printer-state: 3 idle, 4 processing, 5 stopped
     QStringList printerReasons;  // printer-state-reasons ("none" left out)
-    QString printerMessage;    // printer-state-message
+    QString printerMessage;      // printer-state-message
 };
 
 // Asks the service about job jobId of queue, waiting at most timeoutMs. Never throws.

@@ -64,6 +64,6 @@ class PrintJobWatch : public QObject {
     int jobId_ = 0;
     int askedJob_ = 0;  // the job answer_ is about
     std::future<JobStatus> answer_;
-    QList<PrinterTrouble> told_;    // the kinds already told for jobId_
-    QElapsedTimer notConnected_;    // since the queue last showed connecting-to-device
+    QList<PrinterTrouble> told_;  // the kinds already told for jobId_
+    QElapsedTimer notConnected_;  // since the queue last showed connecting-to-device
 };

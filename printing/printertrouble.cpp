@@ -13,8 +13,8 @@ enum class Source { Printer, Job };
 struct TroubleRow {
     PrinterTrouble kind;
     std::array<const char*, 3> reasons;  // printer-state-reasons keywords, no level suffix
-    const char* what;     // after "打印机“NAME”"
-    const char* todo;     // %1: the printer's name
+    const char* what;                    // after "打印机“NAME”"
+    const char* todo;                    // %1: the printer's name
     Source source;
 };
 
@@ -22,11 +22,15 @@ struct TroubleRow {
 // print goes on once fixed; a kind whose job will not come out says how to print it again
 // (Space and keypad 1 bring back the latest print, F2 prints it).
 const char* const kWaits = "修好后照片会接着打印。";
-const char* const kReprint = "照片没有打印出来。请修好打印机，然后按空格键和小键盘1调出这张照片，"
-                             "再按F2重新打印。";
+const char* const kReprint =
+    "照片没有打印出来。请修好打印机，然后按空格键和小键盘1调出这张照片，"
+    "再按F2重新打印。";
 
 const TroubleRow kTroubles[] = {
-    {PrinterTrouble::MediaEmpty, {"media-empty", "media-needed"}, "缺纸", "请放入纸张，",
+    {PrinterTrouble::MediaEmpty,
+     {"media-empty", "media-needed"},
+     "缺纸",
+     "请放入纸张，",
      Source::Printer},
     {PrinterTrouble::MediaJam, {"media-jam"}, "卡纸", "请取出卡住的纸张，", Source::Printer},
     {PrinterTrouble::CoverOpen,
@@ -34,7 +38,10 @@ const TroubleRow kTroubles[] = {
      "机盖打开",
      "请关好机盖，",
      Source::Printer},
-    {PrinterTrouble::TrayMissing, {"input-tray-missing"}, "纸盒没有装好", "请装好纸盒，",
+    {PrinterTrouble::TrayMissing,
+     {"input-tray-missing"},
+     "纸盒没有装好",
+     "请装好纸盒，",
      Source::Printer},
     {PrinterTrouble::MarkerEmpty,
      {"marker-supply-empty", "toner-empty"},
@@ -65,12 +72,17 @@ const TroubleRow& rowOf(PrinterTrouble kind) {
     return kTroubles[std::size(kTroubles) - 1];
 }
 
-// The kind of one printer-state-reasons keyword; false for none of ours.
+// The kind of one printer-state-reasons keyword; false for none of ours. A keyword of the
+// table counts at every level but -report: printers report an empty tray as media-empty,
+// media-empty-warning (an IPP Everywhere printer while it prints) or media-empty-error (a USB
+// backend), and the print waits in each case. Other keywords count only as -error; the
+// warnings left (media-low, marker-supply-low) do not stop a print.
 bool reasonTrouble(const QString& reason, PrinterTrouble* kind) {
-    if (reason.endsWith(QLatin1String("-warning")) || reason.endsWith(QLatin1String("-report")))
-        return false;
+    if (reason.endsWith(QLatin1String("-report"))) return false;
     const bool error = reason.endsWith(QLatin1String("-error"));
-    const QString keyword = error ? reason.chopped(6) : reason;
+    QString keyword = reason;
+    if (error) keyword.chop(6);
+    if (reason.endsWith(QLatin1String("-warning"))) keyword.chop(8);
     for (const TroubleRow& row : kTroubles)
         for (const char* known : row.reasons)
             if (known && keyword == QLatin1String(known)) {
@@ -108,6 +120,9 @@ QList<PrinterTrouble> troublesOf(const JobStatus& status) {
             break;
         case IPP_JSTATE_STOPPED: add(PrinterTrouble::QueueStopped); break;
         case IPP_JSTATE_CANCELED:
+            // Where a job was canceled shows only where a printer says so: CUPS gives a job
+            // canceled or aborted at an IPP printer that does not, and one canceled while it
+            // stops, processing-to-stop-point or nothing.
             add(status.jobReasons.contains(QLatin1String("job-canceled-at-device"))
                     ? PrinterTrouble::JobCanceledAtPrinter
                     : PrinterTrouble::JobCanceled);
@@ -156,15 +171,17 @@ QString refusalText(PrintRefusal kind, const QString& printer, const QString& cu
     QString text;
     switch (kind) {
         case PrintRefusal::NoDefaultPrinter:
-            text = QStringLiteral("没有默认打印机，照片没有打印。请技术人员设置默认打印机"
-                                  "（lpadmin -d 打印机名），或在 config.dat 的 [Printer] 中用 "
-                                  "Name= 写明打印机，") +
+            text = QStringLiteral(
+                       "没有默认打印机，照片没有打印。请技术人员设置默认打印机"
+                       "（lpadmin -d 打印机名），或在 config.dat 的 [Printer] 中用 "
+                       "Name= 写明打印机，") +
                    again;
             break;
         case PrintRefusal::NotInstalled:
             text = label +
-                   QStringLiteral("没有安装，照片没有打印。请检查 config.dat 的 [Printer] "
-                                  "Name=，或请技术人员安装这台打印机，") +
+                   QStringLiteral(
+                       "没有安装，照片没有打印。请检查 config.dat 的 [Printer] "
+                       "Name=，或请技术人员安装这台打印机，") +
                    again;
             break;
         case PrintRefusal::NotAnswering:
@@ -177,8 +194,9 @@ QString refusalText(PrintRefusal kind, const QString& printer, const QString& cu
             break;
         case PrintRefusal::Rejected:
             text = label +
-                   QStringLiteral("拒绝了打印任务，照片没有打印。请技术人员让打印队列接受任务"
-                                  "（cupsaccept %1），")
+                   QStringLiteral(
+                       "拒绝了打印任务，照片没有打印。请技术人员让打印队列接受任务"
+                       "（cupsaccept %1），")
                        .arg(printer) +
                    again;
             break;
@@ -191,12 +209,14 @@ QString missingPaperText(const QString& printer, const QString& paperName,
     const QString list = pages.join(QStringLiteral(", "));
     if (!configured.isEmpty())
         return printerLabel(printer) +
-               QStringLiteral("没有纸张“%1”（config.dat 的 [Printer] %2=），照片没有打印。"
-                              "它的纸张有：%3。请改正 config.dat 的 %2=，然后按F2重新打印。")
+               QStringLiteral(
+                   "没有纸张“%1”（config.dat 的 [Printer] %2=），照片没有打印。"
+                   "它的纸张有：%3。请改正 config.dat 的 %2=，然后按F2重新打印。")
                    .arg(configured, paperName, list);
     return printerLabel(printer) +
-           QStringLiteral("没有%1纸张，照片没有打印。它的纸张有：%2。请按F6选择它有的纸张，"
-                          "或在 config.dat 的 [Printer] 中用 %1= 写明用它的哪一种纸张，"
-                          "然后按F2重新打印。")
+           QStringLiteral(
+               "没有%1纸张，照片没有打印。它的纸张有：%2。请按F6选择它有的纸张，"
+               "或在 config.dat 的 [Printer] 中用 %1= 写明用它的哪一种纸张，"
+               "然后按F2重新打印。")
                .arg(paperName, list);
 }

@@ -28,13 +28,14 @@ enum class PrinterTrouble {
     QueueStopped,
     // The job itself will not come out: the attendant prints it again.
     JobHeld,               // held, for a retry or by anyone
-    JobCanceledAtPrinter,  // job-canceled-at-device
-    JobCanceled,           // canceled by a user, an operator or the system
+    JobCanceledAtPrinter,  // canceled at the printer, as it says (job-canceled-at-device)
+    JobCanceled,           // canceled anywhere else, or where nobody says
     JobAborted,            // aborted by the system
 };
 
-// Every trouble status shows now, each kind once, in the order of the enum. Reasons of the
-// -warning and -report levels (media-low, marker-supply-low) are none; neither is a
+// Every trouble status shows now, each kind once, in the order of the enum. The device kinds
+// count at every level but -report; any other reason only at the -error level, so the
+// warnings that do not stop a print (media-low, marker-supply-low) are none. Neither is a
 // completed job, nor a status the service did not give.
 QList<PrinterTrouble> troublesOf(const JobStatus& status);
 

@@ -83,17 +83,28 @@ TEST(ChoosePage, NamedSizesNearSizesAndCustomSizes) {
          "Postcard",
          {299.52, 449.28},
          QRectF(0, 0, 299.52, 449.28)},
-        {"a custom size with the queue's margins", custom, kA5, "", "PageSize",
-         "Custom.148x220mm", kA5Sheet * 72 / 25.4,
-         QRectF(10, 20, 148 * 72 / 25.4 - 40, 220 * 72 / 25.4 - 60)},
+        {"a custom size with the queue's margins", custom, kA5, "", "PageSize", "Custom.148x220mm",
+         kA5Sheet * 72 / 25.4, QRectF(10, 20, 148 * 72 / 25.4 - 40, 220 * 72 / 25.4 - 60)},
         {"a queue without a description", bare, kA6, "", "media", "Custom.105x158mm",
          kA6Sheet * 72 / 25.4, QRectF(QPointF(0, 0), kA6Sheet * 72 / 25.4)},
         {"a named size on a queue without a description", bare, kA6, "w288h432", "media",
          "w288h432", kA6Sheet * 72 / 25.4, QRectF(QPointF(0, 0), kA6Sheet * 72 / 25.4)},
-        {"the bordered page of the paper's name on a driverless queue", driverless(), kA6, "",
-         "PageSize", "A6", {297.64, 419.53}, QRectF(18, 18, 261.64, 383.53)},
-        {"a page of the paper's PWG name", driverless(), kA5, "", "PageSize",
-         "iso_a5_148x210mm", {419.53, 595.28}, QRectF(18, 18, 383.53, 559.28)},
+        {"the bordered page of the paper's name on a driverless queue",
+         driverless(),
+         kA6,
+         "",
+         "PageSize",
+         "A6",
+         {297.64, 419.53},
+         QRectF(18, 18, 261.64, 383.53)},
+        {"a page of the paper's PWG name",
+         driverless(),
+         kA5,
+         "",
+         "PageSize",
+         "iso_a5_148x210mm",
+         {419.53, 595.28},
+         QRectF(18, 18, 383.53, 559.28)},
         {"custom sizes before a named page", driverlessWithCustom, kA6, "", "PageSize",
          "Custom.105x158mm", kA6Sheet * 72 / 25.4, QRectF(QPointF(0, 0), kA6Sheet * 72 / 25.4)},
     };
@@ -161,7 +172,11 @@ TEST(PrinterTrouble, EveryStateThatKeepsThePrintFromComingOut) {
         {"printing", 5, words({"job-printing"}), 4, {}, {}},
         {"completed", 9, words({"job-completed-successfully"}), 3, {}, {}},
         {"completed while the queue stopped", 9, {}, 5, words({"paused"}), {}},
-        {"supplies low: no trouble", 5, {}, 4, words({"media-low-warning", "marker-supply-low-report"}),
+        {"supplies low: no trouble",
+         5,
+         {},
+         4,
+         words({"media-low-warning", "marker-supply-low-report"}),
          {}},
         {"held for a retry", 4, words({"resources-are-not-ready"}), 3, {}, {T::JobHeld}},
         {"held while its document arrives", 4, words({"job-incoming"}), 3, {}, {}},
@@ -169,19 +184,59 @@ TEST(PrinterTrouble, EveryStateThatKeepsThePrintFromComingOut) {
         {"the job stopped", 6, {}, 5, words({"paused"}), {T::QueueStopped}},
         {"out of paper (USB)", 5, {}, 4, words({"media-empty-error"}), {T::MediaEmpty}},
         {"out of paper (IPP)", 5, {}, 4, words({"media-empty", "media-needed"}), {T::MediaEmpty}},
-        {"jammed, cover open", 5, {}, 4, words({"media-jam", "cover-open-error"}),
+        {"out of paper (IPP Everywhere, printing)",
+         5,
+         {},
+         4,
+         words({"media-empty-warning"}),
+         {T::MediaEmpty}},
+        {"an empty tray only reported", 5, {}, 4, words({"media-empty-report"}), {}},
+        {"jammed, cover open",
+         5,
+         {},
+         4,
+         words({"media-jam", "cover-open-error"}),
          {T::MediaJam, T::CoverOpen}},
-        {"door open, tray missing", 3, {}, 4, words({"door-open-error", "input-tray-missing"}),
+        {"door open, tray missing",
+         3,
+         {},
+         4,
+         words({"door-open-error", "input-tray-missing"}),
          {T::CoverOpen, T::TrayMissing}},
         {"out of ink or ribbon", 5, {}, 4, words({"marker-supply-empty-error"}), {T::MarkerEmpty}},
         {"offline", 5, {}, 4, words({"offline"}), {T::Offline}},
         {"offline as a report only", 5, {}, 4, words({"offline-report"}), {}},
         {"waiting for the printer", 5, {}, 4, words({"connecting-to-device"}), {T::NotConnected}},
-        {"another error", 5, {}, 4, words({"fuser-over-temp-error", "cups-waiting-for-job-completed"}),
+        {"another error",
+         5,
+         {},
+         4,
+         words({"fuser-over-temp-error", "cups-waiting-for-job-completed"}),
          {T::DeviceError}},
-        {"canceled at the printer", 7, words({"job-canceled-at-device"}), 3, words({"media-empty-error"}),
+        {"canceled at the printer",
+         7,
+         words({"job-canceled-at-device"}),
+         3,
+         words({"media-empty-error"}),
          {T::JobCanceledAtPrinter}},
-        {"canceled by someone", 7, words({"job-canceled-by-user"}), 3, {}, {T::JobCanceled}},
+        {"aborted at an IPP printer that does not say so",
+         7,
+         words({"processing-to-stop-point"}),
+         3,
+         {},
+         {T::JobCanceled}},
+        {"canceled at the print service",
+         7,
+         words({"job-canceled-by-user"}),
+         3,
+         {},
+         {T::JobCanceled}},
+        {"canceled by an operator",
+         7,
+         words({"job-canceled-by-operator"}),
+         3,
+         {},
+         {T::JobCanceled}},
         {"aborted", 8, words({"aborted-by-system"}), 3, {}, {T::JobAborted}},
     };
     for (const auto& r : rows) {
@@ -215,14 +270,16 @@ TEST(PrinterTrouble, TextsNameThePrinterTheTroubleAndWhatToDo) {
         {T::TrayMissing, QStringLiteral("打印机“Eve”纸盒没有装好。请装好纸盒，") + waits},
         {T::MarkerEmpty, QStringLiteral("打印机“Eve”墨水或色带用完。请更换墨盒或色带，") + waits},
         {T::Offline, QStringLiteral("打印机“Eve”脱机。请打开打印机并让它联机，") + waits},
-        {T::NotConnected, QStringLiteral("打印机“Eve”未连接。请检查打印机的电源和连接线，") + waits},
+        {T::NotConnected,
+         QStringLiteral("打印机“Eve”未连接。请检查打印机的电源和连接线，") + waits},
         {T::DeviceError, QStringLiteral("打印机“Eve”出现故障。请检查打印机，") + waits},
         {T::QueueStopped,
          QStringLiteral("打印机“Eve”的打印队列已停止。请修好打印机，再请技术人员启用打印队列"
                         "（cupsenable Eve），") +
              waits},
         {T::JobHeld, QStringLiteral("打印机“Eve”的打印任务被挂起。") + reprint},
-        {T::JobCanceledAtPrinter, QStringLiteral("打印机“Eve”的打印任务在打印机上被取消。") + reprint},
+        {T::JobCanceledAtPrinter,
+         QStringLiteral("打印机“Eve”的打印任务在打印机上被取消。") + reprint},
         {T::JobCanceled, QStringLiteral("打印机“Eve”的打印任务被取消。") + reprint},
         {T::JobAborted, QStringLiteral("打印机“Eve”的打印任务被系统中止。") + reprint},
     };
@@ -231,8 +288,8 @@ TEST(PrinterTrouble, TextsNameThePrinterTheTroubleAndWhatToDo) {
     status.jobMessage = QStringLiteral("Print job canceled at printer.");
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text.toStdString());
-        const QString message = jobWillNotComeOut(r.kind) ? status.jobMessage
-                                                          : status.printerMessage;
+        const QString message =
+            jobWillNotComeOut(r.kind) ? status.jobMessage : status.printerMessage;
         EXPECT_EQ(troubleText(r.kind, QStringLiteral("Eve"), status),
                   r.text + QStringLiteral("\nCUPS：") + message);
     }
@@ -253,22 +310,28 @@ TEST(PrinterTrouble, RefusalsSayWhatToDoBeforePrintingAgain) {
         QString text;
     } rows[] = {
         {PrintRefusal::NoDefaultPrinter, "",
-         QStringLiteral("没有默认打印机，照片没有打印。请技术人员设置默认打印机（lpadmin -d 打印机名），或在 "
-                        "config.dat 的 [Printer] 中用 Name= 写明打印机，然后按F2重新打印。")},
+         QStringLiteral(
+             "没有默认打印机，照片没有打印。请技术人员设置默认打印机（lpadmin -d 打印机名），或在 "
+             "config.dat 的 [Printer] 中用 Name= 写明打印机，然后按F2重新打印。")},
         {PrintRefusal::NotInstalled, "Nowhere",
-         QStringLiteral("打印机“Nowhere”没有安装，照片没有打印。请检查 config.dat 的 [Printer] Name=，或请技术"
-                        "人员安装这台打印机，然后按F2重新打印。")},
+         QStringLiteral(
+             "打印机“Nowhere”没有安装，照片没有打印。请检查 config.dat 的 [Printer] Name=，或请技术"
+             "人员安装这台打印机，然后按F2重新打印。")},
         {PrintRefusal::NotAnswering, "",
-         QStringLiteral("打印服务（CUPS）没有响应，照片没有在默认打印机上打印。请重新启动电脑，或请技术人员重启 "
+         QStringLiteral("打印服务（CUPS）没有响应，照片没有在默认打印机上打印。请重新启动电脑，或请"
+                        "技术人员重启 "
                         "CUPS，然后按F2重新打印。")},
         {PrintRefusal::NotAnswering, "Selphy",
-         QStringLiteral("打印服务（CUPS）没有响应，照片没有在打印机“Selphy”上打印。请重新启动电脑，或请技术人员"
+         QStringLiteral("打印服务（CUPS）没有响应，照片没有在打印机“Selphy”上打印。请重新启动电脑，"
+                        "或请技术人员"
                         "重启 CUPS，然后按F2重新打印。")},
         {PrintRefusal::NotAsked, "Selphy",
-         QStringLiteral("打印服务（CUPS）无法查询打印机“Selphy”，照片没有打印。请检查打印机，然后按F2重新打印。")},
+         QStringLiteral("打印服务（CUPS）无法查询打印机“Selphy”，照片没有打印。请检查打印机，然后按"
+                        "F2重新打印。")},
         {PrintRefusal::Rejected, "Selphy",
-         QStringLiteral("打印机“Selphy”拒绝了打印任务，照片没有打印。请技术人员让打印队列接受任务（cupsaccept "
-                        "Selphy），然后按F2重新打印。")},
+         QStringLiteral(
+             "打印机“Selphy”拒绝了打印任务，照片没有打印。请技术人员让打印队列接受任务（cupsaccept "
+             "Selphy），然后按F2重新打印。")},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text.toStdString());
