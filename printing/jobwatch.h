@@ -36,7 +36,7 @@ class PrintJobWatch : public QObject {
     static constexpr int kQueryTimeoutMs = 2000;
     // Every job to a network printer starts by connecting to it: only a connection that
     // takes longer than this is trouble.
-    static constexpr qint64 kNotConnectedGraceMs = 2500;
+    static constexpr qint64 kNotConnectedGraceMs = 2000;
 
     explicit PrintJobWatch(QObject* parent = nullptr);
     ~PrintJobWatch() override;  // waits for a query under way (at most kQueryTimeoutMs)

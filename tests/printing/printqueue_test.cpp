@@ -715,6 +715,10 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
                      const std::function<qint64()>& stateAt) {
     BoxClock boxes;
     k.form->PrintWatcher()->setPollInterval(kTestPoll);
+    QList<JobOutcome> outcomes;
+    const QMetaObject::Connection heard =
+        QObject::connect(k.form->PrintWatch, &PrintJobWatch::finished,
+                         [&outcomes](const QString&, int, JobOutcome o) { outcomes << o; });
     print();
     const qint64 printed = QDateTime::currentMSecsSinceEpoch();
     boxes.restart();
@@ -756,6 +760,8 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
         }
         EXPECT_EQ(k.form->PrintWatch->watchedJob(), 0) << "the watch follows a canceled job";
     }
+    EXPECT_EQ(outcomes, QList<JobOutcome>{JobOutcome::Canceled}) << "the job's outcome, once";
+    QObject::disconnect(heard);
     return ms;
 }
 
@@ -1010,6 +1016,37 @@ class Driverless : public PrintQueue {
     int port_ = 0;
 };
 
+// The resolution a queue is laid out at where its description states none: the one its
+// print-quality choice gives the driver (as hpcups descriptions do), else 300 dpi.
+TEST_F(PrintQueue, ResolutionFromTheDriverWhereTheDescriptionStatesNone) {
+    const QByteArray noResolution = QByteArray(kEvePpd).replace("*DefaultResolution: 300dpi\n", "");
+    const QByteArray quality =
+        noResolution +
+        "*OpenUI *OutputMode/Print Quality: PickOne\n"
+        "*OrderDependency: 10 AnySetup *OutputMode\n"
+        "*DefaultOutputMode: Normal\n"
+        "*OutputMode Draft/Draft: \"<</HWResolution[300 300]>>setpagedevice\"\n"
+        "*OutputMode Normal/Normal: \"<</HWResolution[600 600]>>setpagedevice\"\n"
+        "*CloseUI: *OutputMode\n";
+    const struct {
+        const char* queue;
+        QByteArray ppd;
+        int dpi;
+    } cases[] = {{"Quality", quality, 600}, {"Unstated", noResolution, 300}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue);
+        const QString ppd = dir.filePath(QLatin1String(c.queue) + QStringLiteral(".ppd"));
+        ASSERT_TRUE(writeFile(ppd, c.ppd));
+        const ToolRun added = scheduler->lp(
+            QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), QLatin1String(c.queue), QStringLiteral("-E"),
+             QStringLiteral("-v"), QStringLiteral("file:/dev/null"), QStringLiteral("-P"), ppd});
+        ASSERT_TRUE(added.ok) << added.output.toStdString();
+        EXPECT_EQ(lookUpQueue(QLatin1String(c.queue)).dpi, c.dpi);
+    }
+}
+
 // Each paper on the printer's own page of its name, without a [Printer] key: the document
 // the kiosk hands over has that page, and the job completes.
 TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
@@ -1018,6 +1055,10 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
         QSizeF pageMm;
     } papers[] = {{1, {105, 148}}, {2, {148, 210}}, {3, {210, 297}}};
     BoxClock boxes;
+    k.form->PrintWatcher()->setPollInterval(kTestPoll);
+    QList<JobOutcome> outcomes;
+    QObject::connect(k.form->PrintWatch, &PrintJobWatch::finished,
+                     [&outcomes](const QString&, int, JobOutcome o) { outcomes << o; });
     for (const auto& p : papers) {
         SCOPED_TRACE(int(p.paperType));
         PaperType = p.paperType;
@@ -1029,6 +1070,10 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
         const PdfFacts facts = readPdfFacts(scheduler->spooledDocument(job));
         EXPECT_NEAR(facts.pageSizeMm.width(), p.pageMm.width(), 0.5);
         EXPECT_NEAR(facts.pageSizeMm.height(), p.pageMm.height(), 0.5);
+        QElapsedTimer heard;
+        heard.start();
+        while (outcomes.size() < p.paperType && heard.elapsed() < 2000) QTest::qWait(20);
+        EXPECT_EQ(outcomes.value(p.paperType - 1, JobOutcome::Unfollowed), JobOutcome::Completed);
     }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
 }
@@ -1070,6 +1115,10 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
             << boxes.texts[0].toStdString();
         EXPECT_LT(boxes.ms[0], kBoxBoundMs);
         scheduler->lp(QStringLiteral("cancel"), {QStringLiteral("Eve-%1").arg(job)});
+        QElapsedTimer over;
+        over.start();
+        while (watchedJob() != 0 && over.elapsed() < kBoxBoundMs) QTest::qWait(20);
+        EXPECT_EQ(watchedJob(), 0) << "the watch follows a canceled job";
         ASSERT_TRUE(startPrinter());
     }
 
