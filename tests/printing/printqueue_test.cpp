@@ -697,6 +697,19 @@ class BoxClock {
     QElapsedTimer since;
 };
 
+// The outcomes the watch gives, while it lives.
+struct OutcomeLog {
+    explicit OutcomeLog(PrintJobWatch* watch)
+        : heard(QObject::connect(watch, &PrintJobWatch::finished,
+                                 [this](const QString&, int, JobOutcome o) { list << o; })) {}
+    ~OutcomeLog() { QObject::disconnect(heard); }
+    OutcomeLog(const OutcomeLog&) = delete;
+    OutcomeLog& operator=(const OutcomeLog&) = delete;
+
+    QList<JobOutcome> list;
+    QMetaObject::Connection heard;
+};
+
 // How long the watch may take from the printer's state to its box, in these tests: the
 // bound the attendant is promised, plus the start of the test backend or driver.
 constexpr qint64 kBoxBoundMs = 5000;
@@ -715,10 +728,7 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
                      const std::function<qint64()>& stateAt) {
     BoxClock boxes;
     k.form->PrintWatcher()->setPollInterval(kTestPoll);
-    QList<JobOutcome> outcomes;
-    const QMetaObject::Connection heard =
-        QObject::connect(k.form->PrintWatch, &PrintJobWatch::finished,
-                         [&outcomes](const QString&, int, JobOutcome o) { outcomes << o; });
+    const OutcomeLog outcomes(k.form->PrintWatch);
     print();
     const qint64 printed = QDateTime::currentMSecsSinceEpoch();
     boxes.restart();
@@ -760,8 +770,7 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
         }
         EXPECT_EQ(k.form->PrintWatch->watchedJob(), 0) << "the watch follows a canceled job";
     }
-    EXPECT_EQ(outcomes, QList<JobOutcome>{JobOutcome::Canceled}) << "the job's outcome, once";
-    QObject::disconnect(heard);
+    EXPECT_EQ(outcomes.list, QList<JobOutcome>{JobOutcome::Canceled}) << "the job's outcome, once";
     return ms;
 }
 
@@ -877,7 +886,7 @@ here="$(dirname "$0")"
 mode=$(cat "$here/mode" 2>/dev/null)
 case "$mode" in
   paper) echo "STATE: +media-empty" >&2; date +%s%3N >"$here/state-at"; exec sleep 15 ;;
-  fail) date +%s%3N >"$here/state-at"; exit 1 ;;
+  fail) sleep 1; date +%s%3N >"$here/state-at"; exit 1 ;;
   slow) exec sleep 15 ;;
 esac
 exit 0
@@ -1056,9 +1065,7 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
     } papers[] = {{1, {105, 148}}, {2, {148, 210}}, {3, {210, 297}}};
     BoxClock boxes;
     k.form->PrintWatcher()->setPollInterval(kTestPoll);
-    QList<JobOutcome> outcomes;
-    QObject::connect(k.form->PrintWatch, &PrintJobWatch::finished,
-                     [&outcomes](const QString&, int, JobOutcome o) { outcomes << o; });
+    const OutcomeLog outcomes(k.form->PrintWatch);
     for (const auto& p : papers) {
         SCOPED_TRACE(int(p.paperType));
         PaperType = p.paperType;
@@ -1072,8 +1079,9 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
         EXPECT_NEAR(facts.pageSizeMm.height(), p.pageMm.height(), 0.5);
         QElapsedTimer heard;
         heard.start();
-        while (outcomes.size() < p.paperType && heard.elapsed() < 2000) QTest::qWait(20);
-        EXPECT_EQ(outcomes.value(p.paperType - 1, JobOutcome::Unfollowed), JobOutcome::Completed);
+        while (outcomes.list.size() < p.paperType && heard.elapsed() < 2000) QTest::qWait(20);
+        EXPECT_EQ(outcomes.list.value(p.paperType - 1, JobOutcome::Unfollowed),
+                  JobOutcome::Completed);
     }
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
 }
@@ -1084,9 +1092,10 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     const auto print = [this] { printConfirmed(); };
     const auto stamped = [this] { return stateAt(); };
     setMode("fail");
-    // CUPS's ipp backend gives such a job as canceled, saying where only in its message.
-    qint64 ms = expectTrouble(k, print, kEve, QStringLiteral("的打印任务被取消。"),
-                              QStringLiteral("Print job canceled at printer."), 0, stamped);
+    // CUPS's ipp backend gives such a job as canceled, saying where only in its message, or
+    // (when the job ends before the backend asks again) as completed.
+    qint64 ms =
+        expectTrouble(k, print, kEve, QStringLiteral("的打印任务被取消。"), QString(), 0, stamped);
     std::cout << "a job the IPP printer fails: the box came " << ms
               << " ms after the printer's state\n";
 
