@@ -51,13 +51,11 @@ void PrintJobWatch::take(const JobStatus& status) {
         if (jobId_ != jobId) return;  // a slot watched another job
     }
     if (!isJobOver(status)) return;
-    if (status.jobState == IPP_JSTATE_ABORTED)
-        finish(JobOutcome::Aborted);
-    else if (troubles.contains(PrinterTrouble::JobCanceled) ||
-             troubles.contains(PrinterTrouble::JobCanceledAtPrinter))
-        finish(JobOutcome::Canceled);
-    else
-        finish(JobOutcome::Completed);
+    switch (status.jobState) {
+        case IPP_JSTATE_CANCELED: finish(JobOutcome::Canceled); break;
+        case IPP_JSTATE_ABORTED: finish(JobOutcome::Aborted); break;
+        default: finish(JobOutcome::Completed); break;
+    }
 }
 
 void PrintJobWatch::finish(JobOutcome outcome) {

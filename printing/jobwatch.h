@@ -15,8 +15,7 @@
 // How a watched job ended, as far as the watch learned it.
 enum class JobOutcome {
     Completed,   // the queue printed it
-    Canceled,    // canceled, at the printer or by anyone, or stopped at the printer though
-                 // CUPS calls it completed (a JobCanceled... trouble said so)
+    Canceled,    // canceled, at the printer or by anyone (a JobCanceled... trouble said why)
     Aborted,     // aborted by the system
     Unfollowed,  // another job was watched before this one ended
 };

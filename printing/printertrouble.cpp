@@ -128,12 +128,6 @@ QList<PrinterTrouble> troublesOf(const JobStatus& status) {
                     : PrinterTrouble::JobCanceled);
             break;
         case IPP_JSTATE_ABORTED: add(PrinterTrouble::JobAborted); break;
-        case IPP_JSTATE_COMPLETED:
-            // CUPS's ipp backend can call a job completed that the printer canceled or failed
-            // (as it ends before the backend asks again); the printer's reason stays with it.
-            if (status.jobReasons.contains(QLatin1String("processing-to-stop-point")))
-                add(PrinterTrouble::JobCanceled);
-            break;
         default: break;
     }
     if (status.jobState < IPP_JSTATE_CANCELED) {

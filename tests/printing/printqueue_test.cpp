@@ -974,6 +974,11 @@ class Driverless : public PrintQueue {
                           {QStringLiteral("-p"), kEve, QStringLiteral("-E"), QStringLiteral("-v"),
                            uri(), QStringLiteral("-m"), QStringLiteral("everywhere")});
         ASSERT_TRUE(added.ok) << added.output.toStdString();
+        // lpadmin returns before the scheduler has written the queue's description.
+        QElapsedTimer described;
+        described.start();
+        while (!lookUpQueue(kEve).described && described.elapsed() < 10000) QThread::msleep(50);
+        ASSERT_TRUE(lookUpQueue(kEve).described) << "no description of the driverless queue";
         configurePrinter("Name=Eve\r\n");
     }
 
@@ -1091,11 +1096,36 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
 TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     const auto print = [this] { printConfirmed(); };
     const auto stamped = [this] { return stateAt(); };
+    k.form->PrintWatcher()->setPollInterval(kTestPoll);
+
+    // CUPS's ipp backend gives a job the printer fails as canceled, saying where only in its
+    // message; but one that ends before the backend asks again it calls completed, with
+    // nothing the watch could tell from a print that came out. Such a try is made again.
     setMode("fail");
-    // CUPS's ipp backend gives such a job as canceled, saying where only in its message, or
-    // (when the job ends before the backend asks again) as completed.
-    qint64 ms =
-        expectTrouble(k, print, kEve, QStringLiteral("的打印任务被取消。"), QString(), 0, stamped);
+    int count = 0;
+    qint64 ms = -1;
+    for (int attempt = 0; attempt < 3 && ms < 0; ++attempt) {
+        BoxClock boxes;
+        const OutcomeLog outcomes(k.form->PrintWatch);
+        printConfirmed();
+        ++count;
+        EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(count));
+        QElapsedTimer waited;
+        waited.start();
+        while (outcomes.list.isEmpty() && waited.elapsed() < 2 * kBoxBoundMs) QTest::qWait(20);
+        if (boxes.texts.isEmpty() && outcomes.list == QList<JobOutcome>{JobOutcome::Completed}) {
+            std::cout << "CUPS called the job the printer failed completed; once more\n";
+            continue;
+        }
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(
+            boxes.texts[0].startsWith(kFault + QStringLiteral("打印机“Eve”的打印任务被取消。")))
+            << boxes.texts[0].toStdString();
+        EXPECT_EQ(outcomes.list, QList<JobOutcome>{JobOutcome::Canceled});
+        ms = boxes.at[0] - stateAt();
+        EXPECT_LT(ms, kBoxBoundMs) << "from the printer's state to the box";
+    }
+    EXPECT_GE(ms, 0) << "CUPS called every failed job completed";
     std::cout << "a job the IPP printer fails: the box came " << ms
               << " ms after the printer's state\n";
 
@@ -1107,7 +1137,7 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
         printConfirmed();
         const int job = watchedJob();
         ASSERT_GT(job, 0);
-        EXPECT_EQ(stats::Total(k.form->StatsImage, 1), 2u);
+        EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(++count));
         QElapsedTimer printing;
         printing.start();
         while (queryJob(kEve, job, 1000).jobState != 5 && printing.elapsed() < 10000)
@@ -1132,7 +1162,7 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     }
 
     setMode("paper");
-    ms = expectTrouble(k, print, kEve, QStringLiteral("缺纸。"), QString(), 2, stamped);
+    ms = expectTrouble(k, print, kEve, QStringLiteral("缺纸。"), QString(), count, stamped);
     std::cout << "an IPP printer out of paper: the box came " << ms
               << " ms after the printer's state\n";
 }
