@@ -255,7 +255,8 @@ class TFrmMain : public QWidget {
     void ArchiveResult();
     void RecallArchive(int digit);
     void WatchPrintJob(const QString& queue, int jobId);
-    void PrintJobFault(const QString& message);  // the box "打印机出错：" + the queue's message
+    PrintJobWatch* PrintWatcher();            // the job watch, made and connected on first use
+    void PrintJobFault(const QString& text);  // the box "打印机出错：" + the trouble's text
 
     // Written by PrintResult (PrintedPaper), WatchPrintJob, LoadStats and CountPrint.
     uint8_t PrintedPaper = 0;

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <QRegularExpression>
@@ -12,6 +14,7 @@
 #include <cups/ppd.h>
 
 #include "platform/errors.h"
+#include "printing/printertrouble.h"
 
 // The page sizes, their printable areas and the queue's resolution are in the queue's PPD,
 // which libcups reads only through calls it marks as deprecated; the IPP replacement names
@@ -38,18 +41,25 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    bool open() {
+    // The print service, or another IPP server (a queue's printer).
+    bool open(const char* host = nullptr, int port = 0,
+              http_encryption_t encryption = cupsEncryption()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
         if (left > 0)
-            http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 static_cast<int>(left), nullptr);
+            http_ = httpConnect2(host ? host : cupsServer(), host ? port : ippPort(), nullptr,
+                                 AF_UNSPEC, encryption, 1, static_cast<int>(left), nullptr);
         if (!http_) return false;
         httpSetTimeout(http_, kWaitSliceSeconds, &Session::keepWaiting, this);
         return true;
     }
     http_t* http() const { return http_; }
     bool expired() const { return expired_; }
+    int left() const {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now())
+                .count());
+    }
 
   private:
     static int keepWaiting(http_t*, void* self) {
@@ -73,11 +83,7 @@ QString lastCupsError() {
 }
 
 KioskError notAnswering(const QString& queue) {
-    if (queue.isEmpty())
-        return KioskError(
-            QStringLiteral("The print service did not answer when asked for the default printer."));
-    return KioskError(
-        QStringLiteral("The print service did not answer for printer \"%1\".").arg(queue));
+    return KioskError(refusalText(PrintRefusal::NotAnswering, queue, QString()));
 }
 
 QString printerUri(const QString& queue) {
@@ -100,13 +106,18 @@ ipp_t* queueRequest(ipp_op_t operation, const QString& queue,
     return request;
 }
 
-QString textOf(ipp_t* response, const char* name) {
+QStringList textsOf(ipp_t* response, const char* name) {
     ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
     QStringList values;
     for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
         if (const char* value = ippGetString(attribute, i, nullptr))
             values << QString::fromUtf8(value);
-    return values.join(QStringLiteral(", "));
+    values.removeAll(QStringLiteral("none"));
+    return values;
+}
+
+QString textOf(ipp_t* response, const char* name) {
+    return textsOf(response, name).join(QStringLiteral(", "));
 }
 
 int integerOf(ipp_t* response, const char* name) {
@@ -134,6 +145,19 @@ QueuePage pageOf(const ppd_size_t& size) {
     return page;
 }
 
+// The resolution the driver rasterises at, for a description that states none of its own
+// (hpcups sets it in the code of its print-quality choice): the raster header libcups makes
+// from the marked choices, as the driver's raster filter gets it. 0 when no choice sets it.
+int rasterDpi(ppd_file_t* ppd) {
+    char* code = ppdEmitString(ppd, PPD_ORDER_ANY, 0.0);
+    const bool told = code && std::strstr(code, "HWResolution");
+    std::free(code);
+    if (!told) return 0;
+    cups_page_header2_t header{};
+    if (cupsRasterInterpretPPD(&header, ppd, 0, nullptr, nullptr) != 0) return 0;
+    return static_cast<int>(header.HWResolution[1]);
+}
+
 // Reads the description of the queue (its PPD) into facts; false when it has none.
 bool readDescription(Session& session, const QString& queue, QueueFacts& facts) {
     char path[1024] = "";
@@ -152,6 +176,7 @@ bool readDescription(Session& session, const QString& queue, QueueFacts& facts) 
         const ppd_attr_t* fallback = ppdFindAttr(ppd, "DefaultResolution", nullptr);
         dpi = verticalDpi(fallback ? fallback->value : nullptr);
     }
+    if (dpi <= 0) dpi = rasterDpi(ppd);
     if (dpi > 0) facts.dpi = dpi;
     for (int i = 0; i < ppd->num_sizes; ++i)
         if (std::strcmp(ppd->sizes[i].name, "Custom") != 0) facts.pages << pageOf(ppd->sizes[i]);
@@ -163,10 +188,29 @@ bool readDescription(Session& session, const QString& queue, QueueFacts& facts) 
     return true;
 }
 
-QString pageSizeNames(const QueueFacts& queue) {
+QStringList pageSizeNames(const QueueFacts& queue) {
     QStringList names;
     for (const QueuePage& page : queue.pages) names << page.pageSize;
-    return names.join(QStringLiteral(", "));
+    return names;
+}
+
+// The queue's own page of the paper's name: "A6", "iso_a6_105x148mm", or a variant of one
+// ("A6.Borderless"). A bordered page before a borderless one, the plain name before a
+// variant; nullptr when the queue has none.
+const QueuePage* namedPage(const QueueFacts& queue, const PaperRequest& paper) {
+    const QueuePage* best = nullptr;
+    int bestRank = 0;
+    for (const QueuePage& page : queue.pages) {
+        const QString base = page.pageSize.section(QLatin1Char('.'), 0, 0);
+        if (base.compare(paper.name, Qt::CaseInsensitive) != 0 &&
+            base.compare(paper.pwgName, Qt::CaseInsensitive) != 0)
+            continue;
+        const bool bordered = page.printable != QRectF(QPointF(0, 0), page.size);
+        const bool plain = base == page.pageSize;
+        const int rank = (bordered ? 2 : 0) + (plain ? 1 : 0) + 1;
+        if (rank > bestRank) best = &page, bestRank = rank;
+    }
+    return best;
 }
 
 QString millimetres(double mm) {
@@ -190,7 +234,8 @@ QueueFacts lookUpQueue(const QString& queueName) {
         const char* name = cupsGetDefault2(session.http());
         if (!name) {
             if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND && !session.expired())
-                throw KioskError(QStringLiteral("There is no default printer currently selected."));
+                throw KioskError(
+                    refusalText(PrintRefusal::NoDefaultPrinter, QString(), lastCupsError()));
             throw notAnswering(QString());
         }
         facts.name = QString::fromUtf8(name);
@@ -203,18 +248,17 @@ QueueFacts lookUpQueue(const QString& queueName) {
     const ipp_status_t status = cupsLastError();
     if (session.expired()) throw notAnswering(facts.name);
     if (status == IPP_STATUS_ERROR_NOT_FOUND)
-        throw KioskError(QStringLiteral("Printer \"%1\" is not installed.").arg(facts.name));
+        throw KioskError(refusalText(PrintRefusal::NotInstalled, facts.name, lastCupsError()));
     if (failed(status))
-        throw KioskError(QStringLiteral("Printer \"%1\" could not be asked: %2")
-                             .arg(facts.name, lastCupsError()));
+        throw KioskError(refusalText(PrintRefusal::NotAsked, facts.name, lastCupsError()));
 
     if (!readDescription(session, facts.name, facts) && session.expired())
         throw notAnswering(facts.name);
     return facts;
 }
 
-QueuePage choosePage(const QueueFacts& queue, QSizeF sheetMm, const QString& pageSize,
-                     const QString& paperName) {
+QueuePage choosePage(const QueueFacts& queue, const PaperRequest& paper, const QString& pageSize) {
+    const QSizeF& sheetMm = paper.sheetMm;
     const QSizeF sheet = sheetMm * kPointsPerMm;
     const QString custom = QStringLiteral("Custom.%1x%2mm")
                                .arg(millimetres(sheetMm.width()), millimetres(sheetMm.height()));
@@ -229,10 +273,7 @@ QueuePage choosePage(const QueueFacts& queue, QSizeF sheetMm, const QString& pag
     if (!pageSize.isEmpty()) {
         for (const QueuePage& page : queue.pages)
             if (page.pageSize == pageSize) return page;
-        throw KioskError(
-            QStringLiteral("Printer \"%1\" has no page size \"%2\" (config.dat [Printer] "
-                           "%3=). Its page sizes: %4.")
-                .arg(queue.name, pageSize, paperName, pageSizeNames(queue)));
+        throw KioskError(missingPaperText(queue.name, paper.name, pageSize, pageSizeNames(queue)));
     }
     for (const QueuePage& page : queue.pages)
         if (std::abs(page.size.width() / kPointsPerMm - sheetMm.width()) <= kSameSheetMm &&
@@ -246,12 +287,10 @@ QueuePage choosePage(const QueueFacts& queue, QSizeF sheetMm, const QString& pag
         page.printable = QRectF(QPointF(0, 0), sheet).marginsRemoved(queue.customMargins);
         return page;
     }
-    throw KioskError(
-        QStringLiteral("Printer \"%1\" has no %2 paper of %3 x %4 mm and takes no custom "
-                       "size; set %2= in config.dat [Printer] to one of its page sizes: "
-                       "%5.")
-            .arg(queue.name, paperName, millimetres(sheetMm.width()), millimetres(sheetMm.height()),
-                 pageSizeNames(queue)));
+    // A queue that takes only its own pages (every driverless one) prints the paper on its
+    // page of that name; the layout is the paper's sheet all the same.
+    if (const QueuePage* named = namedPage(queue, paper)) return *named;
+    throw KioskError(missingPaperText(queue.name, paper.name, QString(), pageSizeNames(queue)));
 }
 
 int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
@@ -282,16 +321,74 @@ int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
     const QString reason = lastCupsError();
     if (job > 0) cancelQuietly(queue, job);
     if (session.expired()) throw notAnswering(queue);
-    throw KioskError(QStringLiteral("Printer \"%1\" refused the job: %2").arg(queue, reason));
+    throw KioskError(refusalText(PrintRefusal::Rejected, queue, reason));
 }
+
+namespace {
+
+// The printer of an IPP queue, asked directly while a job waits for it or prints: CUPS's ipp
+// backend asks it only every few seconds, less often the longer a job takes, and goes on
+// saying "Printing." for minutes after the printer was switched off. Its device-level
+// reasons replace the ones CUPS copied from it earlier (they outlive a canceled job); a
+// printer that cannot be reached is connecting-to-device. Bounded by at most
+// kDeviceAnswerMs and the caller's deadline.
+constexpr int kDeviceAnswerMs = 1000;
+
+void askDevice(const QString& deviceUri, int timeoutMs, JobStatus& status) {
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.toUtf8().constData(), scheme, sizeof scheme,
+                        user, sizeof user, host, sizeof host, &port, resource,
+                        sizeof resource) < HTTP_URI_STATUS_OK)
+        return;
+    const bool secure = std::strcmp(scheme, "ipps") == 0;
+    if (!secure && std::strcmp(scheme, "ipp") != 0) return;
+    Session session(std::min(timeoutMs, kDeviceAnswerMs));
+    // The URI without its user part, as the printer knows itself.
+    char uri[HTTP_MAX_URI];
+    httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, scheme, nullptr, host, port, resource);
+    const QString where = QString::fromUtf8(uri);
+    if (!session.open(host, port, secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED)) {
+        status.printerReasons.removeAll(QStringLiteral("connecting-to-device"));
+        status.printerReasons << QStringLiteral("connecting-to-device");
+        status.printerMessage += QStringLiteral("（%1 无法连接）").arg(where);
+        return;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    const char* wanted[] = {"printer-state-reasons", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                  wanted);
+    ipp_t* response = cupsDoRequest(session.http(), request, resource);
+    if (!response || failed(cupsLastError())) {
+        ippDelete(response);
+        return;
+    }
+    const QStringList device = textsOf(response, "printer-state-reasons");
+    const QString message = textOf(response, "printer-state-message");
+    ippDelete(response);
+    // CUPS's own reasons (cups-..., paused) stay; the device's are the ones it gives now.
+    QStringList reasons;
+    for (const QString& reason : std::as_const(status.printerReasons))
+        if (reason.startsWith(QLatin1String("cups-")) || reason == QLatin1String("paused"))
+            reasons << reason;
+    status.printerReasons = reasons + device;
+    if (!device.isEmpty())
+        status.printerMessage +=
+            QStringLiteral("（%1：%2%3）")
+                .arg(where, device.join(QStringLiteral(", ")),
+                     message.isEmpty() ? QString() : QStringLiteral("，") + message);
+}
+
+}  // namespace
 
 JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
     JobStatus status;
     Session session(timeoutMs);
     if (!session.open()) return status;
 
-    ipp_t* request =
-        queueRequest(IPP_OP_GET_JOB_ATTRIBUTES, queue, {"job-state", "job-printer-state-message"});
+    ipp_t* request = queueRequest(IPP_OP_GET_JOB_ATTRIBUTES, queue,
+                                  {"job-state", "job-state-reasons", "job-printer-state-message"});
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
     ipp_t* job = cupsDoRequest(session.http(), request, "/");
     if (!job || failed(cupsLastError())) {
@@ -299,37 +396,30 @@ JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
         return status;
     }
     status.jobState = integerOf(job, "job-state");
-    const QString jobMessage = textOf(job, "job-printer-state-message");
+    status.jobReasons = textsOf(job, "job-state-reasons");
+    status.jobMessage = textOf(job, "job-printer-state-message");
     ippDelete(job);
 
-    ipp_t* printer = cupsDoRequest(
-        session.http(),
-        queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue,
-                     {"printer-state", "printer-state-message", "printer-state-reasons"}),
-        "/");
+    ipp_t* printer = cupsDoRequest(session.http(),
+                                   queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue,
+                                                {"printer-state", "printer-state-message",
+                                                 "printer-state-reasons", "device-uri"}),
+                                   "/");
     if (!printer || failed(cupsLastError())) {
         ippDelete(printer);
         return status;
     }
     status.printerState = integerOf(printer, "printer-state");
-    status.message = textOf(printer, "printer-state-message");
-    if (status.message.isEmpty()) status.message = jobMessage;
-    if (status.message.isEmpty()) {
-        status.message = textOf(printer, "printer-state-reasons");
-        if (status.message == QLatin1String("none")) status.message.clear();
-    }
+    status.printerReasons = textsOf(printer, "printer-state-reasons");
+    status.printerMessage = textOf(printer, "printer-state-message");
+    const QString deviceUri = textOf(printer, "device-uri");
     ippDelete(printer);
     status.answered = true;
+    const bool waiting =
+        status.jobState == IPP_JSTATE_PENDING || status.jobState == IPP_JSTATE_PROCESSING;
+    if (waiting && status.printerState != IPP_PSTATE_STOPPED && !deviceUri.isEmpty())
+        askDevice(deviceUri, session.left(), status);
     return status;
-}
-
-bool isJobFault(const JobStatus& status) {
-    if (!status.answered) return false;
-    if (status.jobState == IPP_JSTATE_STOPPED || status.jobState == IPP_JSTATE_ABORTED) return true;
-    const bool waiting = status.jobState == IPP_JSTATE_PENDING ||
-                         status.jobState == IPP_JSTATE_HELD ||
-                         status.jobState == IPP_JSTATE_PROCESSING;
-    return waiting && status.printerState == IPP_PSTATE_STOPPED;
 }
 
 bool isJobOver(const JobStatus& status) {

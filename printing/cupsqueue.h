@@ -30,7 +30,9 @@ struct QueuePage {
 // What the kiosk needs to know of a queue before it lays a page out.
 struct QueueFacts {
     QString name;
-    int dpi = 300;             // the queue's default resolution (vertical)
+    int dpi = 300;             // the queue's default resolution (vertical); where its
+                               // description states none, the driver's raster resolution,
+                               // and 300 when that is not told either
     bool described = false;    // the queue has a description of its pages (a PPD)
     QList<QueuePage> pages;    // every page size it lists, in its order
     bool customSizes = false;  // it takes sizes of the job's own
@@ -38,41 +40,48 @@ struct QueueFacts {
 };
 
 // Looks the queue up: queueName, or the default destination when empty. Throws KioskError
-// naming the case: no default printer ("There is no default printer currently selected."),
-// an unknown queue ("Printer "NAME" is not installed."), no answer within kCupsAnswerMs.
+// with the attendant's text of the case (printing/printertrouble.h): no default printer, an
+// unknown queue, no answer within kCupsAnswerMs.
 QueueFacts lookUpQueue(const QString& queueName);
 
-// The page to print a sheet of sheetMm (portrait, millimetres) on. With pageSize (a keyword
-// of the queue's own, from config.dat) that page, which must be one of the queue's; without,
-// the queue's page within 1 mm of the sheet, or else a page of the sheet's own size when the
-// queue takes custom sizes. paperName ("A6"...) names the setting in the messages. Throws
-// KioskError when the queue has no such page, listing the page sizes it has. A queue
+// The paper the attendant chose, as the print job asks the queue for it.
+struct PaperRequest {
+    QString name;     // "A6", "A5", "A4": the paper, and the page name a queue gives it
+    QString pwgName;  // its PWG media name: "iso_a6_105x148mm"...
+    QSizeF sheetMm;   // the sheet asked of a queue that takes sizes of the job's own
+                      // (portrait, millimetres: the paper's long side plus 10 mm)
+};
+
+// The page to print paper on. With pageSize (a keyword of the queue's own, from config.dat)
+// that page, which must be one of the queue's; without, the queue's page within 1 mm of the
+// requested sheet, or else a page of the sheet's own size when the queue takes custom sizes,
+// or else the queue's own page of the paper's name (a driverless queue's "A6", or
+// "iso_a6_105x148mm"), the bordered one when it also has a borderless one. Throws KioskError
+// when the queue has no such page, naming the paper and listing the queue's pages. A queue
 // without a description gets the sheet (or the named size) as asked, printable to its edges.
-QueuePage choosePage(const QueueFacts& queue, QSizeF sheetMm, const QString& pageSize,
-                     const QString& paperName);
+QueuePage choosePage(const QueueFacts& queue, const PaperRequest& paper, const QString& pageSize);
 
 // Hands a one-page PDF to the queue as a job titled title, asking for page.pageSize, and
 // returns the job's id. Throws KioskError when the queue refuses it (the service's own reason
-// in the text) or the service does not answer within kCupsAnswerMs; a job created before
-// the failure is cancelled.
+// after the attendant's text) or the service does not answer within kCupsAnswerMs; a job created
+// before the failure is cancelled.
 int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
               const QByteArray& pdf);
 
 // How a job and its queue are doing.
 struct JobStatus {
-    bool answered = false;  // false: the service did not answer (or the job is unknown)
-    int jobState = 0;       // IPP job-state: 3 pending ... 6 stopped, 7 canceled, 8 aborted,
-                            // 9 completed
-    int printerState = 0;   // IPP printer-state: 3 idle, 4 processing, 5 stopped
-    QString message;        // the queue's state message, or its state reasons when it has none
+    bool answered = false;       // false: the service did not answer (or the job is unknown)
+    int jobState = 0;            // IPP job-state: 3 pending, 4 held, 5 processing, 6 stopped,
+                                 // 7 canceled, 8 aborted, 9 completed
+    QStringList jobReasons;      // job-state-reasons
+    QString jobMessage;          // job-printer-state-message: the printer's message for the job
+    int printerState = 0;        // IPP printer-state: 3 idle, 4 processing, 5 stopped
+    QStringList printerReasons;  // printer-state-reasons ("none" left out)
+    QString printerMessage;      // printer-state-message
 };
 
 // Asks the service about job jobId of queue, waiting at most timeoutMs. Never throws.
 JobStatus queryJob(const QString& queue, int jobId, int timeoutMs);
-
-// True when status is a fault the attendant must hear of: the job stopped or was aborted, or
-// its queue stopped while the job still waits or prints.
-bool isJobFault(const JobStatus& status);
 
 // True when the job is over: canceled, aborted or completed.
 bool isJobOver(const JobStatus& status);

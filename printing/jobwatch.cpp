@@ -1,9 +1,9 @@
 #include "printing/jobwatch.h"
 
-#include <chrono>
+#include <cups/ipp.h>
 
 PrintJobWatch::PrintJobWatch(QObject* parent) : QObject(parent) {
-    timer_.setInterval(kPollMs);
+    timer_.setInterval(kPollInterval);
     connect(&timer_, &QTimer::timeout, this, &PrintJobWatch::poll);
 }
 
@@ -12,35 +12,56 @@ PrintJobWatch::~PrintJobWatch() {
 }
 
 void PrintJobWatch::watch(const QString& queue, int jobId) {
+    if (jobId_ != 0) finish(JobOutcome::Unfollowed);
     queue_ = queue;
     jobId_ = jobId;
+    told_.clear();
+    notConnected_.invalidate();
     timer_.start();
     poll();
 }
 
-// Each tick takes the answer of the query started one tick before and starts the next, so a
-// fault shows within about two ticks.
+// Each tick takes the answer of the query started one tick before and starts the next.
 void PrintJobWatch::poll() {
     if (answer_.valid()) {
         if (answer_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         const JobStatus status = answer_.get();
-        if (jobId_ == 0) return;
-        if (askedJob_ != jobId_) {
-            // an answer about the job watched before
-        } else if (isJobFault(status)) {
-            QString message = status.message;
-            if (message.isEmpty()) message = QStringLiteral("printer \"%1\" stopped").arg(queue_);
-            jobId_ = 0;
-            timer_.stop();
-            emit fault(message);
-            return;
-        } else if (isJobOver(status)) {
-            jobId_ = 0;
-            timer_.stop();
-            return;
-        }
+        // An answer about a job watched before is of no use.
+        if (jobId_ != 0 && askedJob_ == jobId_) take(status);
     }
-    if (jobId_ == 0) return;
+    // The attendant's box runs its own event loop: a tick inside it may have asked already.
+    if (jobId_ == 0 || answer_.valid()) return;
     askedJob_ = jobId_;
     answer_ = std::async(std::launch::async, queryJob, queue_, jobId_, kQueryTimeoutMs);
+}
+
+void PrintJobWatch::take(const JobStatus& status) {
+    const QList<PrinterTrouble> troubles = troublesOf(status);
+    if (!troubles.contains(PrinterTrouble::NotConnected))
+        notConnected_.invalidate();
+    else if (!notConnected_.isValid())
+        notConnected_.start();
+    const int jobId = jobId_;
+    for (const PrinterTrouble kind : troubles) {
+        if (told_.contains(kind)) continue;
+        if (kind == PrinterTrouble::NotConnected && notConnected_.elapsed() < kNotConnectedGraceMs)
+            continue;
+        told_ << kind;
+        emit trouble(queue_, jobId, kind, troubleText(kind, queue_, status));
+        if (jobId_ != jobId) return;  // a slot watched another job
+    }
+    if (!isJobOver(status)) return;
+    switch (status.jobState) {
+        case IPP_JSTATE_CANCELED: finish(JobOutcome::Canceled); break;
+        case IPP_JSTATE_ABORTED: finish(JobOutcome::Aborted); break;
+        default: finish(JobOutcome::Completed); break;
+    }
+}
+
+void PrintJobWatch::finish(JobOutcome outcome) {
+    const QString queue = queue_;
+    const int jobId = jobId_;
+    jobId_ = 0;
+    timer_.stop();
+    emit finished(queue, jobId, outcome);
 }

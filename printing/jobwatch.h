@@ -1,41 +1,69 @@
 #pragma once
 
+#include <chrono>
 #include <future>
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include "printing/cupsqueue.h"
+#include "printing/printertrouble.h"
 
-// Follows the last job the kiosk handed to a queue and says once when it needs the attendant:
-// the job stopped or was aborted, or its queue stopped (out of paper, cover open, printer
-// unplugged, a failing backend). The print service is asked on a worker thread about once a
-// second with a short bound, so a service that does not answer never holds up the kiosk.
-// The watch ends when the job is done, when it reported, or when another job is watched.
+// How a watched job ended, as far as the watch learned it.
+enum class JobOutcome {
+    Completed,   // the queue printed it
+    Canceled,    // canceled, at the printer or by anyone (a JobCanceled... trouble said why)
+    Aborted,     // aborted by the system
+    Unfollowed,  // another job was watched before this one ended
+};
+
+// Follows the last job the kiosk handed to a queue, from the spooler's acceptance until it
+// is over, and tells each kind of trouble that keeps its print from coming out
+// (printing/printertrouble.h) once, as soon as the print service shows it: a held, canceled
+// or aborted job, a device that needs a person (out of paper, jammed, cover open, out of ink,
+// offline, not connected for more than kNotConnectedGraceMs), a stopped queue. The print
+// service is asked on a worker thread every poll interval with a short bound, so a service
+// that does not answer never holds up the kiosk.
 class PrintJobWatch : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr int kPollMs = 1000;
+    // A trouble shows within about two intervals and a query of the service.
+    static constexpr std::chrono::milliseconds kPollInterval{500};
     static constexpr int kQueryTimeoutMs = 2000;
+    // Every job to a network printer starts by connecting to it: only a connection that
+    // takes longer than this is trouble.
+    static constexpr qint64 kNotConnectedGraceMs = 2000;
 
     explicit PrintJobWatch(QObject* parent = nullptr);
     ~PrintJobWatch() override;  // waits for a query under way (at most kQueryTimeoutMs)
+
+    // Tests ask more often, so that they wait for conditions rather than seconds.
+    void setPollInterval(std::chrono::milliseconds interval) { timer_.setInterval(interval); }
 
     void watch(const QString& queue, int jobId);
     int watchedJob() const { return jobId_; }
 
   signals:
-    // The queue's own state message (or its state reasons when it gives none).
-    void fault(const QString& message);
+    // Once per job and kind of trouble, as the watch learns it; text is the attendant's
+    // (troubleText).
+    void trouble(const QString& queue, int jobId, PrinterTrouble kind, const QString& text);
+    // Once per job, when it is over or no longer followed.
+    void finished(const QString& queue, int jobId, JobOutcome outcome);
 
   private:
     void poll();
+    void take(const JobStatus& status);
+    void finish(JobOutcome outcome);
 
     QTimer timer_;
     QString queue_;
     int jobId_ = 0;
     int askedJob_ = 0;  // the job answer_ is about
     std::future<JobStatus> answer_;
+    QList<PrinterTrouble> told_;  // the kinds already told for jobId_
+    QElapsedTimer notConnected_;  // since the queue last showed connecting-to-device
 };

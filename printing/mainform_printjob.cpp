@@ -156,14 +156,21 @@ void TFrmMain::RecordPrint() {
     SaveSettings();
 }
 
-void TFrmMain::WatchPrintJob(const QString& queue, int jobId) {
+PrintJobWatch* TFrmMain::PrintWatcher() {
     if (!PrintWatch) {
         PrintWatch = new PrintJobWatch(this);
-        connect(PrintWatch, &PrintJobWatch::fault, this, &TFrmMain::PrintJobFault);
+        connect(PrintWatch, &PrintJobWatch::trouble, this,
+                [this](const QString&, int, PrinterTrouble, const QString& text) {
+                    PrintJobFault(text);
+                });
     }
-    PrintWatch->watch(queue, jobId);
+    return PrintWatch;
 }
 
-void TFrmMain::PrintJobFault(const QString& message) {
-    showErrorBox(kPrinterFault + message);
+void TFrmMain::WatchPrintJob(const QString& queue, int jobId) {
+    PrintWatcher()->watch(queue, jobId);
+}
+
+void TFrmMain::PrintJobFault(const QString& text) {
+    showErrorBox(kPrinterFault + text);
 }

@@ -36,6 +36,17 @@ QString paperName(const PaperSpec& paper) {
     }
 }
 
+PaperRequest paperRequest(const PaperSpec& paper) {
+    PaperRequest request;
+    request.name = paperName(paper);
+    request.pwgName = QStringLiteral("iso_%1_%2x%3mm")
+                          .arg(request.name.toLower())
+                          .arg(paper.shortSide)
+                          .arg(paper.longSide);
+    request.sheetMm = requestedSheetMm(paper);
+    return request;
+}
+
 class QueueTarget : public PrintTarget {
   public:
     QueueTarget(const QueueFacts& queue, const QueuePage& page)
@@ -118,7 +129,7 @@ QString unusedPdfName(const QDir& folder) {
 std::unique_ptr<PrintTarget> makeQueueTarget(const QString& queueName, const PaperSpec& paper,
                                              const QString& pageSize) {
     const QueueFacts queue = lookUpQueue(queueName);
-    const QueuePage page = choosePage(queue, requestedSheetMm(paper), pageSize, paperName(paper));
+    const QueuePage page = choosePage(queue, paperRequest(paper), pageSize);
     return std::make_unique<QueueTarget>(queue, page);
 }
 

@@ -13,7 +13,8 @@ class QPdfWriter;
 // Where a print goes. The print job paints its one page into a PDF (QPdfWriter) that the
 // target sets up, then hands the finished document to the target:
 // - a CUPS queue: the system's default printer, or the queue config.dat names. The page is
-//   the queue's own page for the paper, at the queue's resolution; the layout's origin is the
+//   the queue's page for the paper (printing/cupsqueue.h, choosePage), at the queue's
+//   resolution; the layout's origin is the
 //   corner of the queue's printable area, as on the kiosk's original platform. The document is
 //   submitted through libcups and the service's answer checked.
 // - PDF files: each print becomes a new file in a folder, at a fixed resolution, with the
@@ -40,7 +41,7 @@ class PrintTarget {
 // "prints/" rendered at key "Resolution" of the same section (300 when absent or not a
 // positive number), any other value the CUPS queue of that name. For a queue, keys "A6",
 // "A5", "A4" of the same section may name the queue's page size (a PageSize keyword) to
-// print that paper on.
+// print that paper on; without them the queue's page is chosen as choosePage says.
 // Throws KioskError when that printer does not exist (no default printer, an unknown queue),
 // the print service does not answer within a few seconds, the queue has no page for the
 // paper, or the PDF folder cannot be made.

@@ -2,12 +2,17 @@
 // cups-pdf queue, and Gutenprint queues of two photo printers that print to files: a Canon
 // SELPHY CP1300 (borderless) and a DNP DS620. The kiosk prints to them through libcups as it
 // would to a printer; what the queues make of the job (the PDF of cups-pdf, the SELPHY's ink
-// planes, the DNP's media command) is checked, and so are the refusals and the job watch.
+// planes, the DNP's media command) is checked, and so are the refusals and the job watch: a
+// test backend plays printers in trouble (out of paper, jammed, not there, failing), and a
+// driverless printer (ippeveprinter on a D-Bus system bus of its own) prints each paper on
+// its own pages, runs out of paper, fails jobs and is switched off.
 //
 // libcups reads CUPS_SERVER once per process, so every test here shares one scheduler and
 // one socket path; each test brings the queue into the state it needs.
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
@@ -26,9 +31,11 @@
 #include <gtest/gtest.h>
 
 #include "pdftools.h"
+#include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "printing/cupsqueue.h"
 #include "printing/jobwatch.h"
+#include "printing/printertrouble.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
 #include "tests/app/fakes.h"
@@ -49,6 +56,24 @@ constexpr int kJobTimeoutMs = 60000;
 // The SELPHY CP1300's file: a 32-byte header, then three 1248 x 1872 ink planes (cyan,
 // magenta, yellow: 0 is no ink).
 constexpr int kSelphyWidth = 1248, kSelphyHeight = 1872, kSelphyHeader = 32;
+
+// A printer in trouble, chosen by the device URI: trouble:/paper waits out of paper,
+// trouble:/jam waits jammed, trouble:/wait waits for a printer that is not there (as the USB
+// backend does for an unplugged one), trouble:/fail fails (exit 1).
+// The time it gets into its state goes to out/state-at (milliseconds since the epoch).
+const QByteArray kTroubleBackend = R"sh(#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct trouble "Unknown" "Velmora test printer"'; exit 0; }
+stamp="$(dirname "$0")/../../out/state-at"
+case "$DEVICE_URI" in
+  */paper) echo "STATE: +media-empty-error" >&2; echo "INFO: The printer is out of paper." >&2 ;;
+  */jam) echo "STATE: +media-jam-error" >&2; echo "INFO: Paper jam." >&2 ;;
+  */wait) echo "STATE: +connecting-to-device" >&2
+          echo "INFO: Waiting for printer to become available." >&2 ;;
+  */fail) echo "ERROR: The printer is not responding." >&2; date +%s%3N >"$stamp"; exit 1 ;;
+esac
+date +%s%3N >"$stamp"
+exec sleep 20
+)sh";
 
 struct ToolRun {
     bool ok = false;
@@ -100,8 +125,11 @@ class Scheduler {
                                                 QFile::ReadGroup | QFile::ExeGroup |
                                                 QFile::ReadOther | QFile::ExeOther);
         const QString root = base_.path();
-        for (const char* dir : {"etc", "spool/tmp", "cache", "state", "log", "home", "out"})
+        for (const char* dir :
+             {"etc", "spool/tmp", "cache", "state", "log", "home", "out", "bin/backend"})
             QDir(root).mkpath(QLatin1String(dir));
+        if (!linkServerBin(root + QStringLiteral("/bin")))
+            return fail(QStringLiteral("no CUPS programs to link in /usr/lib/cups"));
         // The scheduler writes the file: devices' output as user lp.
         QFile::setPermissions(root + QStringLiteral("/out"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -114,7 +142,7 @@ class Scheduler {
                            "CacheDir %1/cache\nStateDir %1/state\nAccessLog %1/log/access_log\n"
                            "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
                            "Printcap %1/state/printcap\nUser lp\nGroup lp\nSystemGroup root\n"
-                           "FileDevice Yes\n")
+                           "FileDevice Yes\nServerBin %1/bin\n")
                 .arg(root)
                 .toLocal8Bit());
         writeFile(
@@ -171,6 +199,11 @@ class Scheduler {
     QString spooledDocument(int jobId) const {
         return base_.path() + QStringLiteral("/spool/d%1-001").arg(jobId, 5, 10, QLatin1Char('0'));
     }
+    // When the test backend got into its state, or 0.
+    qint64 stateAt() const {
+        return readFile(base_.path() + QStringLiteral("/out/state-at")).trimmed().toLongLong();
+    }
+    void clearStateAt() const { QFile::remove(base_.path() + QStringLiteral("/out/state-at")); }
     QString output(const QString& queue) const {
         return base_.path() + QStringLiteral("/out/") + queue + QStringLiteral(".prn");
     }
@@ -182,6 +215,24 @@ class Scheduler {
     bool fail(const QString& text) {
         why = text;
         return false;
+    }
+
+    // CUPS's filters and backends, and the test backend "trouble" beside them.
+    static bool linkServerBin(const QString& bin) {
+        const QDir system(QStringLiteral("/usr/lib/cups"));
+        if (!system.exists()) return false;
+        for (const QFileInfo& f : system.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            if (f.fileName() != QLatin1String("backend"))
+                QFile::link(f.filePath(), bin + QLatin1Char('/') + f.fileName());
+        for (const QFileInfo& f : QDir(system.filePath(QStringLiteral("backend")))
+                                      .entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+            QFile::link(f.filePath(), bin + QStringLiteral("/backend/") + f.fileName());
+        const QString trouble = bin + QStringLiteral("/backend/trouble");
+        return writeFile(trouble, kTroubleBackend) &&
+               QFile::setPermissions(trouble, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther);
     }
     QTemporaryDir base_{QDir::tempPath() + QStringLiteral("/velmora-cups-XXXXXX")};
     QProcess cupsd_;
@@ -296,7 +347,8 @@ TEST_F(PrintQueue, WithoutAPrinterNothingIsCounted) {
         printConfirmed();
         ADD_FAILURE() << "printing without a printer raised no error";
     } catch (const KioskError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("There is no default printer currently selected."));
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("没有默认打印机，照片没有打印。")))
+            << e.text().toStdString();
     }
     EXPECT_EQ(stats::Total(k.form->StatsImage, 1), 0u);
     EXPECT_EQ(readFile(k.path(QStringLiteral("out.dat"))), stats);
@@ -529,27 +581,28 @@ TEST_F(PrintQueue, RefusedPrintsChangeNothing) {
     const RefusalCase cases[] = {
         {"a queue that rejects jobs", "Name=Selphy\r\n", lp("cupsreject", kSelphy),
          [](const QString& t) {
-             return t.startsWith(QStringLiteral("Printer \"Selphy\" refused the job: ")) &&
+             return t.startsWith(QStringLiteral("打印机“Selphy”拒绝了打印任务，照片没有打印。")) &&
+                    t.contains(QStringLiteral("\nCUPS：")) &&
                     t.contains(QStringLiteral("not accepting"));
          }},
         {"an unknown queue", "Name=Nowhere\r\n", nothing,
          [](const QString& t) {
-             return t == QStringLiteral("Printer \"Nowhere\" is not installed.");
+             return t.startsWith(QStringLiteral("打印机“Nowhere”没有安装，照片没有打印。"));
          }},
         {"no default queue", "", nothing,
          [](const QString& t) {
-             return t == QStringLiteral("There is no default printer currently selected.");
+             return t.startsWith(QStringLiteral("没有默认打印机，照片没有打印。"));
          }},
         {"a page size the queue lacks", "Name=Dnp\r\nA6=w999h999\r\n", nothing,
          [](const QString& t) {
-             return t.startsWith(QStringLiteral("Printer \"Dnp\" has no page size \"w999h999\"")) &&
+             return t.startsWith(QStringLiteral("打印机“Dnp”没有纸张“w999h999”")) &&
                     t.contains(QStringLiteral("w288h432"));
          }},
         {"A6 on a queue without that paper or custom sizes", "Name=Dnp\r\n", nothing,
          [](const QString& t) {
-             return t.startsWith(
-                        QStringLiteral("Printer \"Dnp\" has no A6 paper of 105 x 158 mm")) &&
-                    t.contains(QStringLiteral("A6=")) && t.contains(QStringLiteral("w288h432"));
+             return t.startsWith(QStringLiteral("打印机“Dnp”没有A6纸张，照片没有打印。")) &&
+                    t.contains(QStringLiteral("A6=")) && t.contains(QStringLiteral("w288h432")) &&
+                    !t.contains(QStringLiteral("158"));
          }},
     };
     for (const RefusalCase& c : cases) {
@@ -588,9 +641,8 @@ TEST_F(PrintQueue, AHungPrintServiceGivesItsErrorWithinTheBound) {
         QString text;
     } cases[] = {
         {"a named queue", "Name=Selphy\r\n",
-         QStringLiteral("The print service did not answer for printer \"Selphy\".")},
-        {"the default queue", "",
-         QStringLiteral("The print service did not answer when asked for the default printer.")},
+         refusalText(PrintRefusal::NotAnswering, QStringLiteral("Selphy"), QString())},
+        {"the default queue", "", refusalText(PrintRefusal::NotAnswering, QString(), QString())},
     };
     ASSERT_EQ(kill(static_cast<pid_t>(scheduler->pid()), SIGSTOP), 0);
     Resume resume;
@@ -615,6 +667,149 @@ TEST_F(PrintQueue, AHungPrintServiceGivesItsErrorWithinTheBound) {
     }
 }
 
+// The watch's boxes as they come, each with the time it came after the print returned.
+class BoxClock {
+  public:
+    BoxClock() {
+        setErrorBoxHandler([this](const QString& text) {
+            texts << text;
+            ms << since.elapsed();
+            at << QDateTime::currentMSecsSinceEpoch();
+        });
+        since.start();
+    }
+    ~BoxClock() { setErrorBoxHandler({}); }
+    void restart() {
+        texts.clear();
+        ms.clear();
+        at.clear();
+        since.start();
+    }
+    // Waits until there are count boxes, at most boundMs after the restart.
+    bool waitFor(int count, qint64 boundMs) {
+        while (texts.size() < count && since.elapsed() < boundMs) QTest::qWait(20);
+        return texts.size() >= count;
+    }
+
+    QStringList texts;
+    QList<qint64> ms;  // after the restart
+    QList<qint64> at;  // milliseconds since the epoch
+    QElapsedTimer since;
+};
+
+// The outcomes the watch gives, while it lives.
+struct OutcomeLog {
+    explicit OutcomeLog(PrintJobWatch* watch)
+        : heard(QObject::connect(watch, &PrintJobWatch::finished,
+                                 [this](const QString&, int, JobOutcome o) { list << o; })) {}
+    ~OutcomeLog() { QObject::disconnect(heard); }
+    OutcomeLog(const OutcomeLog&) = delete;
+    OutcomeLog& operator=(const OutcomeLog&) = delete;
+
+    QList<JobOutcome> list;
+    QMetaObject::Connection heard;
+};
+
+// How long the watch may take from the printer's state to its box, in these tests: the
+// bound the attendant is promised, plus the start of the test backend or driver.
+constexpr qint64 kBoxBoundMs = 5000;
+constexpr std::chrono::milliseconds kTestPoll{100};
+
+const QString kFault = QStringLiteral("打印机出错：");
+
+// One print to queue, watched at the test's poll interval, and the box the trouble gives:
+// its text begins with kFault and what and holds the service's message; within the bound of
+// the time the printer got into its state (stateAt, milliseconds since the epoch, read
+// after the box; the print's return when it gives 0); once; counted all the same. Then the
+// job is canceled at the print service, which the watch also tells. Returns the box's time
+// after the printer's state.
+qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QString& queue,
+                     const QString& what, const QString& cupsMessage, int countBefore,
+                     const std::function<qint64()>& stateAt) {
+    BoxClock boxes;
+    k.form->PrintWatcher()->setPollInterval(kTestPoll);
+    const OutcomeLog outcomes(k.form->PrintWatch);
+    print();
+    const qint64 printed = QDateTime::currentMSecsSinceEpoch();
+    boxes.restart();
+    const int job = k.form->PrintWatch->watchedJob();
+    EXPECT_GT(job, 0) << "no job was submitted";
+    EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(countBefore + 1))
+        << "the spooler accepted it: it counts";
+    if (!boxes.waitFor(1, 2 * kBoxBoundMs)) {
+        const JobStatus status = queryJob(queue, job, 2000);
+        ADD_FAILURE() << "no box within " << 2 * kBoxBoundMs << " ms; the job's state "
+                      << status.jobState << " (" << status.jobReasons.join(u',').toStdString()
+                      << "), the printer's " << status.printerState << " ("
+                      << status.printerReasons.join(u',').toStdString() << ")";
+        return -1;
+    }
+    const QString expectedStart = kFault + QStringLiteral("打印机“%1”").arg(queue) + what;
+    EXPECT_TRUE(boxes.texts[0].startsWith(expectedStart))
+        << boxes.texts[0].toStdString() << "\nexpected to start with "
+        << expectedStart.toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("\nCUPS：") + cupsMessage))
+        << boxes.texts[0].toStdString();
+    const qint64 state = stateAt() > 0 ? stateAt() : printed;
+    const qint64 ms = boxes.at[0] - state;
+    EXPECT_LT(ms, kBoxBoundMs) << "from the printer's state to the box";
+    QTest::qWait(5 * int(kTestPoll.count()));
+    EXPECT_EQ(boxes.texts.size(), 1)
+        << "once per job and kind: " << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+
+    if (k.form->PrintWatch->watchedJob() == job) {
+        boxes.restart();
+        const ToolRun canceled =
+            scheduler->lp(QStringLiteral("cancel"), {QStringLiteral("%1-%2").arg(queue).arg(job)});
+        EXPECT_TRUE(canceled.ok) << canceled.output.toStdString();
+        EXPECT_TRUE(boxes.waitFor(1, kBoxBoundMs));
+        if (!boxes.texts.isEmpty()) {
+            EXPECT_TRUE(boxes.texts.last().startsWith(
+                kFault + QStringLiteral("打印机“%1”的打印任务被取消。").arg(queue)))
+                << boxes.texts.last().toStdString();
+        }
+        EXPECT_EQ(k.form->PrintWatch->watchedJob(), 0) << "the watch follows a canceled job";
+    }
+    EXPECT_EQ(outcomes.list, QList<JobOutcome>{JobOutcome::Canceled}) << "the job's outcome, once";
+    return ms;
+}
+
+TEST_F(PrintQueue, TroubleAtThePrinterReachesTheAttendant) {
+    const struct {
+        const char* what;
+        const char* device;
+        QString trouble;
+        QString cupsMessage;
+    } cases[] = {
+        {"out of paper, waiting for it", "paper", QStringLiteral("缺纸。"),
+         QStringLiteral("The printer is out of paper.")},
+        {"jammed", "jam", QStringLiteral("卡纸。"), QStringLiteral("Paper jam.")},
+        {"unplugged: waiting for the printer", "wait", QStringLiteral("未连接。"),
+         QStringLiteral("Waiting for printer to become available.")},
+        {"a failing device under printer-error-policy=retry-job", "fail",
+         QStringLiteral("的打印任务被挂起。"), QStringLiteral("The printer is not responding.")},
+    };
+    // A queue for each case: the reasons a canceled backend set stay on its queue.
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString device = QLatin1String(c.device);
+        const QString queue = QStringLiteral("Trouble") + device.left(1).toUpper() + device.mid(1);
+        configurePrinter("Name=" + queue.toLatin1() + "\r\n");
+        const ToolRun added =
+            scheduler->lp(QStringLiteral("lpadmin"),
+                          {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                           QStringLiteral("trouble:/") + device, QStringLiteral("-o"),
+                           QStringLiteral("printer-error-policy=retry-job")});
+        ASSERT_TRUE(added.ok) << added.output.toStdString();
+        scheduler->clearStateAt();
+        const qint64 ms = expectTrouble(
+            k, [this] { printConfirmed(); }, queue, c.trouble, c.cupsMessage, count++,
+            [] { return scheduler->stateAt(); });
+        std::cout << c.what << ": the box came " << ms << " ms after the printer's state\n";
+    }
+}
+
 TEST_F(PrintQueue, AStoppedQueueIsReportedOnceAndThePrintCounts) {
     QString why;
     if (!gutenprintQueue(kSelphy, QStringLiteral("canon-cp1300"), {}, &why))
@@ -624,22 +819,352 @@ TEST_F(PrintQueue, AStoppedQueueIsReportedOnceAndThePrintCounts) {
                       {QStringLiteral("-r"), QStringLiteral("Paper tray empty"), kSelphy});
     ASSERT_TRUE(disabled.ok) << disabled.output.toStdString();
     configurePrinter("Name=Selphy\r\n");
-    ErrorBoxRecorder boxes;
-    printConfirmed();
-    EXPECT_GT(watchedJob(), 0);
-    EXPECT_EQ(stats::Total(k.form->StatsImage, 1), 1u) << "the spooler accepted it: it counts";
+    const qint64 ms = expectTrouble(
+        k, [this] { printConfirmed(); }, kSelphy, QStringLiteral("的打印队列已停止。"),
+        QStringLiteral("Paper tray empty"), 0, [] { return qint64(0); });
+    std::cout << "a stopped queue: the box came " << ms << " ms after the print\n";
     EXPECT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 1u);
-
-    QElapsedTimer took;
-    took.start();
-    while (boxes.texts.isEmpty() && took.elapsed() < 10000) QTest::qWait(50);
-    std::cout << "the watch reported after " << took.elapsed() << " ms\n";
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("打印机出错：Paper tray empty")});
-    EXPECT_LT(took.elapsed(), 5000);
-    QTest::qWait(3 * PrintJobWatch::kPollMs);
-    EXPECT_EQ(boxes.texts.size(), 1) << "once per job";
-    scheduler->lp(QStringLiteral("cancel"), {QStringLiteral("-a"), kSelphy});
     scheduler->lp(QStringLiteral("cupsenable"), {kSelphy});
+}
+
+// --- A driverless printer ----------------------------------------------------------------
+
+// The printer's description: A6 (also borderless), A5 and A4, taking PDF, at 300 dpi.
+const QByteArray kEvePpd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "EVE.PPD"
+*Manufacturer: "Velmora"
+*Product: "(Eve)"
+*ModelName: "Velmora Eve"
+*ShortNickName: "Velmora Eve"
+*NickName: "Velmora Eve"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*DefaultResolution: 300dpi
+*OpenUI *PageSize: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A6.Borderless: "<</PageSize[297.64 419.53]>>setpagedevice"
+*PageSize A6: "<</PageSize[297.64 419.53]>>setpagedevice"
+*PageSize A5: "<</PageSize[419.53 595.28]>>setpagedevice"
+*PageSize A4: "<</PageSize[595.28 841.89]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A6.Borderless: "<</PageSize[297.64 419.53]>>setpagedevice"
+*PageRegion A6: "<</PageSize[297.64 419.53]>>setpagedevice"
+*PageRegion A5: "<</PageSize[419.53 595.28]>>setpagedevice"
+*PageRegion A4: "<</PageSize[595.28 841.89]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*DefaultPaperDimension: A4
+*ImageableArea A6.Borderless: "0 0 297.64 419.53"
+*PaperDimension A6.Borderless: "297.64 419.53"
+*ImageableArea A6: "12 12 285.64 407.53"
+*PaperDimension A6: "297.64 419.53"
+*ImageableArea A5: "12 12 407.53 583.28"
+*PaperDimension A5: "419.53 595.28"
+*ImageableArea A4: "12 12 583.28 829.89"
+*PaperDimension A4: "595.28 841.89"
+)ppd";
+
+// Its print command, told by the file "mode" beside it how the next job goes: printed at
+// once (empty), out of paper and waiting, failing, or printing slowly.
+const QByteArray kEveCommand = R"sh(#!/bin/sh
+here="$(dirname "$0")"
+mode=$(cat "$here/mode" 2>/dev/null)
+case "$mode" in
+  paper) echo "STATE: +media-empty" >&2; date +%s%3N >"$here/state-at"; exec sleep 15 ;;
+  fail) sleep 1; date +%s%3N >"$here/state-at"; exit 1 ;;
+  slow) exec sleep 15 ;;
+esac
+exit 0
+)sh";
+
+const QByteArray kSystemBus =
+    R"sh(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_type="method_return"/>
+    <allow send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="signal"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+  </policy>
+</busconfig>
+)sh";
+
+int unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+
+bool accepting(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok =
+        fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok;
+}
+
+// ippeveprinter as "Eve" on a port of its own, with the D-Bus system bus it needs, and the
+// queue Eve that lpadmin -m everywhere makes from what it says of itself.
+class Driverless : public PrintQueue {
+  protected:
+    void SetUp() override {
+        PrintQueue::SetUp();
+        if (IsSkipped()) return;
+        for (const char* program : {"/usr/sbin/ippeveprinter", "/usr/bin/dbus-daemon"})
+            if (!QFileInfo::exists(QLatin1String(program)))
+                GTEST_SKIP() << program << " is not installed (packages cups-ipp-utils, dbus)";
+        const QString bus = dir_.filePath(QStringLiteral("bus.sock"));
+        ASSERT_TRUE(writeFile(dir_.filePath(QStringLiteral("bus.conf")),
+                              QString::fromLatin1(kSystemBus).arg(bus).toLatin1()));
+        ASSERT_TRUE(writeFile(dir_.filePath(QStringLiteral("eve.ppd")), kEvePpd));
+        ASSERT_TRUE(writeFile(dir_.filePath(QStringLiteral("print")), kEveCommand));
+        QFile::setPermissions(dir_.filePath(QStringLiteral("print")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        dbus_.start(QStringLiteral("/usr/bin/dbus-daemon"),
+                    {QStringLiteral("--nofork"),
+                     QStringLiteral("--config-file=") + dir_.filePath(QStringLiteral("bus.conf"))});
+        ASSERT_TRUE(dbus_.waitForStarted(5000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(bus) && waited.elapsed() < 5000) QThread::msleep(20);
+        ASSERT_TRUE(QFileInfo::exists(bus)) << "no D-Bus system bus";
+        busAddress_ = QStringLiteral("unix:path=") + bus;
+        port_ = unusedPort();
+        ASSERT_GT(port_, 0);
+        ASSERT_TRUE(startPrinter());
+        const ToolRun added =
+            scheduler->lp(QStringLiteral("lpadmin"),
+                          {QStringLiteral("-p"), kEve, QStringLiteral("-E"), QStringLiteral("-v"),
+                           uri(), QStringLiteral("-m"), QStringLiteral("everywhere")});
+        ASSERT_TRUE(added.ok) << added.output.toStdString();
+        // lpadmin returns before the scheduler has written the queue's description.
+        QElapsedTimer described;
+        described.start();
+        while (!lookUpQueue(kEve).described && described.elapsed() < 10000) QThread::msleep(50);
+        ASSERT_TRUE(lookUpQueue(kEve).described) << "no description of the driverless queue";
+        configurePrinter("Name=Eve\r\n");
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&eve_, &dbus_})
+            if (p->state() != QProcess::NotRunning) p->kill(), p->waitForFinished(5000);
+    }
+
+    bool startPrinter() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress_);
+        eve_.setProcessEnvironment(env);
+        eve_.setProcessChannelMode(QProcess::MergedChannels);
+        QDir(dir_.path()).mkpath(QStringLiteral("spool"));
+        eve_.start(QStringLiteral("/usr/sbin/ippeveprinter"),
+                   {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-r"),
+                    QStringLiteral("off"), QStringLiteral("-n"), QStringLiteral("localhost"),
+                    QStringLiteral("-P"), dir_.filePath(QStringLiteral("eve.ppd")),
+                    QStringLiteral("-c"), dir_.filePath(QStringLiteral("print")),
+                    QStringLiteral("-d"), dir_.filePath(QStringLiteral("spool")), kEve});
+        if (!eve_.waitForStarted(5000)) return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            if (eve_.state() == QProcess::NotRunning) {
+                ADD_FAILURE() << "ippeveprinter stopped: " << eve_.readAll().toStdString();
+                return false;
+            }
+            if (accepting(port_)) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    void setMode(const char* mode) {
+        ASSERT_TRUE(writeFile(dir_.filePath(QStringLiteral("mode")), mode));
+        QFile::remove(dir_.filePath(QStringLiteral("state-at")));
+    }
+    qint64 stateAt() const {
+        return readFile(dir_.filePath(QStringLiteral("state-at"))).trimmed().toLongLong();
+    }
+
+    QString uri() const { return QStringLiteral("ipp://localhost:%1/ipp/print").arg(port_); }
+
+    const QString kEve = QStringLiteral("Eve");
+    QTemporaryDir dir_;
+    QProcess dbus_, eve_;
+    QString busAddress_;
+    int port_ = 0;
+};
+
+// The resolution a queue is laid out at where its description states none: the one its
+// print-quality choice gives the driver (as hpcups descriptions do), else 300 dpi.
+TEST_F(PrintQueue, ResolutionFromTheDriverWhereTheDescriptionStatesNone) {
+    const QByteArray noResolution = QByteArray(kEvePpd).replace("*DefaultResolution: 300dpi\n", "");
+    const QByteArray quality =
+        noResolution +
+        "*OpenUI *OutputMode/Print Quality: PickOne\n"
+        "*OrderDependency: 10 AnySetup *OutputMode\n"
+        "*DefaultOutputMode: Normal\n"
+        "*OutputMode Draft/Draft: \"<</HWResolution[300 300]>>setpagedevice\"\n"
+        "*OutputMode Normal/Normal: \"<</HWResolution[600 600]>>setpagedevice\"\n"
+        "*CloseUI: *OutputMode\n";
+    const struct {
+        const char* queue;
+        QByteArray ppd;
+        int dpi;
+    } cases[] = {{"Quality", quality, 600}, {"Unstated", noResolution, 300}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue);
+        const QString ppd = dir.filePath(QLatin1String(c.queue) + QStringLiteral(".ppd"));
+        ASSERT_TRUE(writeFile(ppd, c.ppd));
+        const ToolRun added = scheduler->lp(
+            QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), QLatin1String(c.queue), QStringLiteral("-E"),
+             QStringLiteral("-v"), QStringLiteral("file:/dev/null"), QStringLiteral("-P"), ppd});
+        ASSERT_TRUE(added.ok) << added.output.toStdString();
+        EXPECT_EQ(lookUpQueue(QLatin1String(c.queue)).dpi, c.dpi);
+    }
+}
+
+// Each paper on the printer's own page of its name, without a [Printer] key: the document
+// the kiosk hands over has that page, and the job completes.
+TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
+    const struct {
+        uint8_t paperType;
+        QSizeF pageMm;
+    } papers[] = {{1, {105, 148}}, {2, {148, 210}}, {3, {210, 297}}};
+    BoxClock boxes;
+    k.form->PrintWatcher()->setPollInterval(kTestPoll);
+    const OutcomeLog outcomes(k.form->PrintWatch);
+    for (const auto& p : papers) {
+        SCOPED_TRACE(int(p.paperType));
+        PaperType = p.paperType;
+        printConfirmed();
+        const int job = watchedJob();
+        ASSERT_GT(job, 0);
+        EXPECT_EQ(stats::Total(k.form->StatsImage, p.paperType), 1u);
+        ASSERT_EQ(waitForJob(kEve, job).jobState, 9) << scheduler->errorLog().toStdString();
+        const PdfFacts facts = readPdfFacts(scheduler->spooledDocument(job));
+        EXPECT_NEAR(facts.pageSizeMm.width(), p.pageMm.width(), 0.5);
+        EXPECT_NEAR(facts.pageSizeMm.height(), p.pageMm.height(), 0.5);
+        QElapsedTimer heard;
+        heard.start();
+        while (outcomes.list.size() < p.paperType && heard.elapsed() < 2000) QTest::qWait(20);
+        EXPECT_EQ(outcomes.list.value(p.paperType - 1, JobOutcome::Unfollowed),
+                  JobOutcome::Completed);
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+}
+
+// A job the printer fails, the printer switched off in the middle of a job, the printer out
+// of paper: each reaches the attendant within the bound, once, and the print counts.
+TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
+    const auto print = [this] { printConfirmed(); };
+    const auto stamped = [this] { return stateAt(); };
+    k.form->PrintWatcher()->setPollInterval(kTestPoll);
+
+    // CUPS's ipp backend gives a job the printer fails as canceled, saying where only in its
+    // message; but one that ends before the backend asks again it calls completed, with
+    // nothing the watch could tell from a print that came out. Such a try is made again.
+    setMode("fail");
+    int count = 0;
+    qint64 ms = -1;
+    for (int attempt = 0; attempt < 3 && ms < 0; ++attempt) {
+        BoxClock boxes;
+        const OutcomeLog outcomes(k.form->PrintWatch);
+        printConfirmed();
+        ++count;
+        EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(count));
+        QElapsedTimer waited;
+        waited.start();
+        while (outcomes.list.isEmpty() && waited.elapsed() < 2 * kBoxBoundMs) QTest::qWait(20);
+        if (boxes.texts.isEmpty() && outcomes.list == QList<JobOutcome>{JobOutcome::Completed}) {
+            std::cout << "CUPS called the job the printer failed completed; once more\n";
+            continue;
+        }
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(
+            boxes.texts[0].startsWith(kFault + QStringLiteral("打印机“Eve”的打印任务被取消。")))
+            << boxes.texts[0].toStdString();
+        EXPECT_EQ(outcomes.list, QList<JobOutcome>{JobOutcome::Canceled});
+        ms = boxes.at[0] - stateAt();
+        EXPECT_LT(ms, kBoxBoundMs) << "from the printer's state to the box";
+    }
+    EXPECT_GE(ms, 0) << "CUPS called every failed job completed";
+    std::cout << "a job the IPP printer fails: the box came " << ms
+              << " ms after the printer's state\n";
+
+    // Switched off while it prints: the print service goes on saying "Printing.".
+    setMode("slow");
+    {
+        BoxClock boxes;
+        k.form->PrintWatcher()->setPollInterval(kTestPoll);
+        printConfirmed();
+        const int job = watchedJob();
+        ASSERT_GT(job, 0);
+        EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(++count));
+        QElapsedTimer printing;
+        printing.start();
+        while (queryJob(kEve, job, 1000).jobState != 5 && printing.elapsed() < 10000)
+            QTest::qWait(50);
+        QTest::qWait(500);
+        EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+        eve_.kill();
+        eve_.waitForFinished(5000);
+        boxes.restart();
+        ASSERT_TRUE(boxes.waitFor(1, 2 * kBoxBoundMs)) << "no box after the printer went off";
+        std::cout << "an IPP printer switched off mid-job: the box came " << boxes.ms[0]
+                  << " ms after\n";
+        EXPECT_TRUE(boxes.texts[0].startsWith(kFault + QStringLiteral("打印机“Eve”未连接。")))
+            << boxes.texts[0].toStdString();
+        EXPECT_LT(boxes.ms[0], kBoxBoundMs);
+        scheduler->lp(QStringLiteral("cancel"), {QStringLiteral("Eve-%1").arg(job)});
+        QElapsedTimer over;
+        over.start();
+        while (watchedJob() != 0 && over.elapsed() < kBoxBoundMs) QTest::qWait(20);
+        EXPECT_EQ(watchedJob(), 0) << "the watch follows a canceled job";
+        ASSERT_TRUE(startPrinter());
+    }
+
+    setMode("paper");
+    ms = expectTrouble(k, print, kEve, QStringLiteral("缺纸。"), QString(), count, stamped);
+    std::cout << "an IPP printer out of paper: the box came " << ms
+              << " ms after the printer's state\n";
 }
 
 }  // namespace
