@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -27,12 +28,12 @@ class ClickSound {
     virtual void play(const QString& path) = 0;
 };
 
-// The real players: the speech player over a GStreamer pipeline of its own, the short
-// sounds over Qt Multimedia. The speech player reports a refused clip once per open: by the
-// exception of open, or, for a fault the media system finds only while playing, by one
-// error box.
+// The real players, each over a GStreamer pipeline of its own. The speech player reports a
+// refused clip once per open: by the exception of open, or, for a fault the media system
+// finds only while playing, by one error box. The short sounds report nothing; a missing
+// clip plays defaultSound instead (empty: the platform's default sound, QApplication::beep).
 std::unique_ptr<SpeechPlayer> makeMediaSpeechPlayer();
-std::unique_ptr<ClickSound> makeMediaClickSound();
+std::unique_ptr<ClickSound> makeMediaClickSound(std::function<void()> defaultSound = {});
 
 // What makes a wave clip unplayable, read from its chunks: empty when it is a RIFF "WAVE"
 // file whose "fmt " chunk has at least one channel, a sample rate and a block size (and, for

@@ -110,4 +110,26 @@ TEST(SpeechPlayer, NoAudioOutputRefusesTheOpen) {
     EXPECT_FALSE(player->isPlaying());
 }
 
+// A missing button or click sound plays the platform's default sound instead; a clip that
+// exists does not (whether the device takes it is not reported).
+TEST(ClickSound, AMissingClipPlaysTheDefaultSound) {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("click.wav"));
+    ASSERT_TRUE(writeFile(clip, riff(chunk("fmt ", kPcm) + kData)));
+    int defaultSounds = 0;
+    const std::unique_ptr<ClickSound> sound = makeMediaClickSound([&] { ++defaultSounds; });
+    const struct {
+        QString path;
+        int defaultSounds;  // after this play
+    } plays[] = {{dir.filePath(QStringLiteral("button.wav")), 1},
+                 {clip, 1},
+                 {dir.path(), 2},  // a folder is no clip
+                 {clip, 2},
+                 {dir.filePath(QStringLiteral("click.wav.missing")), 3}};
+    for (const auto& p : plays) {
+        sound->play(p.path);
+        EXPECT_EQ(defaultSounds, p.defaultSounds) << p.path.toStdString();
+    }
+}
+
 }  // namespace
