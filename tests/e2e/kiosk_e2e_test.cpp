@@ -297,7 +297,8 @@ TEST_F(Kiosk, StartsShowsItsScreenAndEndsThroughTheExitQuestion) {
 }
 
 // One person, then a couple, each printed; the prints recalled with Space and a keypad digit
-// in both NumLock states; the report from F8 and keypad "."; then the exit.
+// in both NumLock states, the paper chosen in both; the report from F8 and keypad "."; then
+// the exit.
 TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     ASSERT_NO_FATAL_FAILURE(start());
     const QString config = d.file(QStringLiteral("config.dat"));
@@ -359,6 +360,14 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     EXPECT_EQ(littleEndian(counts, stats::totalOffset(3), 4), 1u);  // A4
     EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/camera1_2.bmp"))));
 
+    // NumLock off again: keypad 2 (KP_Down) still types a 2 in the paper dialog.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F6")));
+    const QString paperA5 = d.waitForDialog(kPaperCaption);
+    ASSERT_FALSE(paperA5.isEmpty()) << "no paper dialog";
+    ASSERT_TRUE(d.keycode(kKeypad[2]));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(paperA5));
+
     // The print report opens from F8 and from keypad "."; Esc closes it.
     for (const auto& [what, open] :
          std::initializer_list<std::pair<const char*, std::function<void()>>>{
@@ -374,7 +383,7 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
 
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
     EXPECT_EQ(settingsValue(config, QStringLiteral("PostPrintId")), QStringLiteral("3"));
-    EXPECT_EQ(settingsValue(config, QStringLiteral("PaperType")), QStringLiteral("3"));
+    EXPECT_EQ(settingsValue(config, QStringLiteral("PaperType")), QStringLiteral("2"));
 }
 
 // Twins stepped through the boards with F9; a partner photo from photo1 in a one-person
@@ -399,9 +408,9 @@ TEST_F(Kiosk, TwinsBoardsPartnerPhotoAndA5) {
     const QImage faceScreen = d.screenshot(QStringLiteral("before-partner"));
     ASSERT_EQ(differing(faceScreen, background, kFace2Rect), 0.0);
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F3")));
-    const QString files = d.waitForDialog(QStringLiteral("Open"));
+    const QString files = d.waitForDialog(QStringLiteral("打开"));  // Qt's Chinese title
     ASSERT_FALSE(files.isEmpty()) << "no file dialog";
-    ASSERT_TRUE(d.type(QStringLiteral("man1.jpg")));  // a name in photo1, where it opens
+    ASSERT_TRUE(d.type(QStringLiteral("woman1.jpg")));  // a name in photo1, where it opens
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
     ASSERT_TRUE(d.waitForWindowGone(files));
     ASSERT_FALSE(waitFor(QStringLiteral("partner"), [this](const QImage& s) {
