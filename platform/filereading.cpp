@@ -72,7 +72,7 @@ QByteArray readUpTo(const QString& path, int64_t maxBytes, bool refuseLarger) {
 }  // namespace
 
 QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
-    const QByteArray bytes = readUpTo(path, maxBytes, true);
+    QByteArray bytes = readUpTo(path, maxBytes, true);
     if (bytes.size() > maxBytes)
         refuse(path, QStringLiteral("the file is more than the %1 bytes allowed").arg(maxBytes));
     return bytes;
