@@ -877,6 +877,7 @@ TEST_F(KioskListening, SoakInvitationKeepsPlaying) {
     const qint64 returnMs = returned.first().startMs;
     std::printf("idle return: sound again %.1f s after the command\n",
                 double(returnMs - commandMs) / 1000);
+    std::fflush(stdout);
     waitUntil(returnMs + qint64(returnMinutes) * 60000);
     report("after the idle return", returnMs, d.recordedMs());
     EXPECT_TRUE(d.errorBoxes().isEmpty());

@@ -37,8 +37,9 @@ TEST(PlatformTranslation, StandardBoxAndFileDialogSpeakChinese) {
         const auto* label = dialog.findChild<QLabel*>(QLatin1String(l.label));
         ASSERT_NE(label, nullptr) << l.label;
         EXPECT_NE(label->text(), QLatin1String(l.english)) << l.label;
-        EXPECT_TRUE(std::any_of(label->text().cbegin(), label->text().cend(),
-                                [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
+        EXPECT_TRUE(
+            std::any_of(label->text().cbegin(), label->text().cend(),
+                        [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
             << l.label << ": " << label->text().toStdString();
     }
     const auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
