@@ -10,8 +10,8 @@
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/kioskapplication.h"
-#include "platform/windowhold.h"
 #include "platform/version.h"
+#include "platform/windowhold.h"
 
 int main(int argc, char** argv) {
     // Answered before the application connects to a display, so it works from any shell.

@@ -41,8 +41,12 @@ QCameraDevice findCamera(const QList<QCameraDevice>& cameras, const QString& sou
 class KioskCapture : public CaptureDevice {
   public:
     KioskCapture() {
-        QObject::connect(&devices_, &QMediaDevices::videoInputsChanged, &context_,
-                         [this] { camerasChanged(); });
+        // Queued: Qt 6.4 announces the cameras while it creates its media integration, under
+        // that integration's lock, and camerasChanged asks for the list again (the same
+        // lock): handled at once, the first question for the cameras never returned.
+        QObject::connect(
+            &devices_, &QMediaDevices::videoInputsChanged, &context_, [this] { camerasChanged(); },
+            Qt::QueuedConnection);
         watch_.setInterval(kWatchMs);
         QObject::connect(&watch_, &QTimer::timeout, &context_, [this] { checkFrames(); });
     }

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include "app/mainform.h"
 #include "capture/partnerphotofile.h"
 #include "platform/errors.h"
+#include "platform/keymap.h"
 #include "platform/windowhold.h"
 
 namespace {
@@ -78,6 +80,19 @@ class PartnerPhotoDialog : public QFileDialog {
         // No context menu: it would offer hidden files and a new folder.
         for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
             view->setContextMenuPolicy(Qt::NoContextMenu);
+        // F7 cancels as in every dialog of the kiosk, from whichever control has the focus.
+        for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (virtualKeyFor(key->key(), key->modifiers()) == vk::F(7)) {
+                reject();
+                return true;
+            }
+        }
+        return QFileDialog::eventFilter(watched, event);
     }
 
     void accept() override {
@@ -127,8 +142,7 @@ void TFrmMain::LoadPartnerPhoto() {
     } else {
         // The dialog shows only the photo folder, so without one it has nothing to offer.
         if (!QFileInfo(folder).isDir())
-            throw KioskError(QStringLiteral("Cannot open the photo folder %1")
-                                 .arg(QFileInfo(folder).absoluteFilePath()));
+            throw KioskError(photoFolderMissingText(QFileInfo(folder).absoluteFilePath()));
         path = askForPartnerPhoto(folder, this);
     }
     if (path.isEmpty()) return;

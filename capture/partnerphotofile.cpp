@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/bitmap.h"
@@ -63,4 +64,11 @@ bool isOfferedPartnerPhoto(const QString& path, const QString& folder) {
     if (!file.isFile() || file.isHidden()) return false;
     const QString root = QFileInfo(folder).canonicalFilePath();
     return !root.isEmpty() && QFileInfo(file.absolutePath()).canonicalFilePath() == root;
+}
+
+QString photoFolderMissingText(const QString& folderPath) {
+    return QStringLiteral(
+               "找不到照片文件夹 %1：请建立这个文件夹，放入伴侣照片（.jpg、.jpeg "
+               "或 .bmp）后再选照片。")
+        .arg(QDir::toNativeSeparators(folderPath));
 }

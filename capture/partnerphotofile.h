@@ -33,3 +33,7 @@ QImage fitPixels(const QImage& picture, int64_t maxPixels);
 // one counts) whose name ends in .jpg, .jpeg or .bmp (any case), not hidden, lying directly
 // in `folder`. FIFOs, devices, folders and anything above or beside the folder are not.
 bool isOfferedPartnerPhoto(const QString& path, const QString& folder);
+
+// The attendant's text when the photo folder of a one-person run does not exist: it names the
+// folder (its full path) and says what to do.
+QString photoFolderMissingText(const QString& folderPath);

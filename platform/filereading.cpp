@@ -30,7 +30,10 @@ QString readRefusal(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).absoluteFilePath(), reason);
 }
 
-QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
+namespace {
+
+// Reads a regular file to its end or to one byte past maxBytes, whichever comes first.
+QByteArray readUpTo(const QString& path, int64_t maxBytes, bool refuseLarger) {
     const QByteArray name = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -38,7 +41,7 @@ QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) refuse(path, systemReason(errno));
     if (!S_ISREG(info.st_mode)) refuse(path, QStringLiteral("not a regular file"));
-    if (int64_t(info.st_size) > maxBytes)
+    if (refuseLarger && int64_t(info.st_size) > maxBytes)
         refuse(path, QStringLiteral("the file is %1 bytes, more than the %2 allowed")
                          .arg(int64_t(info.st_size))
                          .arg(maxBytes));
@@ -46,7 +49,7 @@ QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
     // The size is taken from the open file, but the file may still grow while it is read:
     // read at most one byte past the limit to notice.
     QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size));
+    bytes.resize(qsizetype(std::min<int64_t>(int64_t(info.st_size), maxBytes + 1)));
     int64_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
@@ -62,8 +65,22 @@ QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
         if (got == 0) break;
         done += got;
     }
-    if (done > maxBytes)
-        refuse(path, QStringLiteral("the file is more than the %1 bytes allowed").arg(maxBytes));
     bytes.resize(qsizetype(done));
+    return bytes;
+}
+
+}  // namespace
+
+QByteArray readBoundedFile(const QString& path, int64_t maxBytes) {
+    QByteArray bytes = readUpTo(path, maxBytes, true);
+    if (bytes.size() > maxBytes)
+        refuse(path, QStringLiteral("the file is more than the %1 bytes allowed").arg(maxBytes));
+    return bytes;
+}
+
+QByteArray readFileHead(const QString& path, int64_t maxBytes, bool* cut) {
+    QByteArray bytes = readUpTo(path, maxBytes, false);
+    *cut = bytes.size() > maxBytes;
+    if (*cut) bytes.truncate(qsizetype(maxBytes));
     return bytes;
 }

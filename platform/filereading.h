@@ -16,3 +16,7 @@ QString readRefusal(const QString& path, const QString& reason);
 // maxBytes bytes before reading it. Throws KioskError(readRefusal(path, ...)) on any
 // refusal or read error, including a missing file.
 QByteArray readBoundedFile(const QString& path, int64_t maxBytes);
+
+// The file's first bytes, at most maxBytes: the same checks as readBoundedFile, but a longer
+// file is not refused; cut tells whether bytes were left unread.
+QByteArray readFileHead(const QString& path, int64_t maxBytes, bool* cut);

@@ -70,3 +70,13 @@ int virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers) {
         default: return 0;
     }
 }
+
+QChar keypadDigitFor(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (!modifiers.testFlag(Qt::KeypadModifier)) return {};
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return {};
+    if (qtKey == Qt::Key_Delete) return QLatin1Char('.');
+    const int code = keypadCode(qtKey);
+    if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9)
+        return QLatin1Char(char('0' + (code - vk::Numpad0)));
+    return {};
+}

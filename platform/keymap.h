@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <Qt>
 
 // Windows virtual-key codes used by the kiosk's key tables.
@@ -20,3 +21,9 @@ constexpr int F(int n) {
 // reports keypad 1 as End and keypad . as Delete (with the keypad flag), and a kiosk whose
 // NumLock was switched off must still recall archived prints and start runs.
 int virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers);
+
+// The character a keypad key types with NumLock off, where a box takes digits: keypad 0 to 9
+// arrive as Insert, End, Down... and keypad . as Delete (with the keypad flag), and type
+// nothing by themselves. Null for every other key, the keypad digits with NumLock on
+// included (they type their digits already).
+QChar keypadDigitFor(int qtKey, Qt::KeyboardModifiers modifiers);

@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
@@ -11,6 +15,19 @@ KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, 
     // each window's title is its own caption. The error box carries "Velmora" itself.
     setApplicationName(QStringLiteral("Velmora"));
     installSongSubstitute();
+    installPlatformTranslation(*this);
+}
+
+bool installPlatformTranslation(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    const bool loaded =
+        translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (!loaded || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }
 
 bool KioskApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -27,14 +28,17 @@ class ClickSound {
     virtual void play(const QString& path) = 0;
 };
 
-// The real players, over Qt Multimedia. The speech player reports a refused clip once per
-// open: by the exception of open, or, for a fault the media system finds only while
-// playing, by one error box.
+// The real players, each over a GStreamer pipeline of its own. The speech player reports a
+// refused clip once per open: by the exception of open, or, for a fault the media system
+// finds only while playing, by one error box. The short sounds report nothing; a missing
+// clip plays defaultSound instead (empty: the platform's default sound, QApplication::beep).
 std::unique_ptr<SpeechPlayer> makeMediaSpeechPlayer();
-std::unique_ptr<ClickSound> makeMediaClickSound();
+std::unique_ptr<ClickSound> makeMediaClickSound(std::function<void()> defaultSound = {});
 
 // What makes a wave clip unplayable, read from its chunks: empty when it is a RIFF "WAVE"
-// file whose "fmt " chunk describes PCM, float, A-law or mu-law samples (or the extensible
-// form) with at least one channel, a sample rate, a block size and a sample width, followed
-// by a "data" chunk. Reads from the device's current position; never past its end.
+// file whose "fmt " chunk has at least one channel, a sample rate and a block size (and, for
+// PCM, float, A-law or mu-law samples or the extensible form, a sample width), followed by a
+// "data" chunk. The sample format itself is the player's to judge: a compressed clip passes
+// here and plays when a decoder is installed. Reads from the device's current position;
+// never past its end.
 QString waveClipProblem(QIODevice& clip);

@@ -61,10 +61,10 @@ uint32_t drawIndex(uint32_t& state, uint32_t n) {
     return uint32_t((uint64_t(n) * state) >> 32);
 }
 
-QStringList parseWordList(const QByteArray& bytes) {
+QStringList parseWordList(const QByteArray& bytes, qsizetype maxEntries) {
     QStringList lines;
     qsizetype start = 0;
-    while (start < bytes.size()) {
+    while (start < bytes.size() && lines.size() < maxEntries) {
         qsizetype end = bytes.indexOf('\n', start);
         const qsizetype next = end < 0 ? bytes.size() : end + 1;
         if (end < 0) end = bytes.size();
@@ -79,30 +79,23 @@ QStringList parseWordList(const QByteArray& bytes) {
     return lines;
 }
 
-QString checkWordLines(const QByteArray& bytes) {
-    qsizetype start = 0;
-    for (int64_t line = 1; start < bytes.size(); ++line) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
-        int64_t length = end - start;
-        if (length > 0 && bytes[end - 1] == '\r') --length;
-        if (length > kMaxWordLineBytes)
-            return QStringLiteral("line %1 is %2 bytes long, more than the %3 allowed")
-                .arg(line)
-                .arg(length)
-                .arg(kMaxWordLineBytes);
-        start = end + 1;
-    }
-    return {};
-}
-
 QStringList loadWordList(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) return {};
-    const QByteArray bytes = readBoundedFile(path, kMaxWordListBytes);
-    const QString problem = checkWordLines(bytes);
-    if (!problem.isEmpty()) throw KioskError(readRefusal(path, problem));
-    return parseWordList(bytes);
+    bool cut = false;
+    QByteArray bytes = readFileHead(path, kMaxWordListBytes, &cut);
+    if (cut) {
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+        qWarning("%s: only its first %lld bytes are read", qPrintable(info.absoluteFilePath()),
+                 static_cast<long long>(kMaxWordListBytes));
+    }
+    QStringList lines = parseWordList(bytes, kMaxWordEntries + 1);
+    if (lines.size() > kMaxWordEntries) {
+        lines.resize(kMaxWordEntries);
+        qWarning("%s: only its first %lld lines are kept", qPrintable(info.absoluteFilePath()),
+                 static_cast<long long>(kMaxWordEntries));
+    }
+    return lines;
 }
 
 WordPick pickWords(const QStringList& wordDat, const QStringList& word1Dat,

@@ -37,20 +37,23 @@ QString takeBabyEntry(const QStringList& list, int32_t& index);
 // the 64-bit product n * state, an index below n.
 uint32_t drawIndex(uint32_t& state, uint32_t n);
 
+// Memory bounds of a word list, far above any real one (a few thousand lines of some bytes
+// each): the kiosk reads the first kMaxWordListBytes of a file and keeps its first
+// kMaxWordEntries entries; what lies beyond is left out, with a warning, and the kiosk
+// starts. A line has no bound of its own: a list saved with CR-only line ends is one long
+// entry, as the list's reading defines it.
+constexpr int64_t kMaxWordListBytes = int64_t(16) << 20;
+constexpr qsizetype kMaxWordEntries = qsizetype(1) << 20;
+
 // Word-list lines from the file's bytes (GBK): lines end at LF or CR LF; a line left empty
 // once spaces and control characters are stripped from both ends is skipped, any other is
 // kept exactly as read (leading blanks and TABs included). Undecodable bytes become U+FFFD.
-QStringList parseWordList(const QByteArray& bytes);
-// A word list is at most kMaxWordListBytes long, each line at most kMaxWordLineBytes: one
-// line is drawn on a board, and every list is read whole at start-up.
-constexpr int64_t kMaxWordListBytes = int64_t(4) << 20;
-constexpr int64_t kMaxWordLineBytes = 1024;
-// Empty when every line of the bytes is within kMaxWordLineBytes (line ending excluded);
-// otherwise what is wrong, in the form "line N is M bytes long, more than the 1024 allowed".
-QString checkWordLines(const QByteArray& bytes);
-// parseWordList of a file; a missing file (or a folder of that name) gives an empty list.
-// Throws KioskError("Cannot read <full path>: <reason>") when the file exists but cannot be
-// read, is not a regular file, or is over either limit.
+// At most maxEntries lines are kept.
+QStringList parseWordList(const QByteArray& bytes, qsizetype maxEntries = kMaxWordEntries);
+// parseWordList of a file, within the bounds above (a file cut at kMaxWordListBytes loses
+// its unfinished last line too); a missing file (or a folder of that name) gives an empty
+// list. Throws KioskError("Cannot read <full path>: <reason>") when the file exists but
+// cannot be read or is not a regular file.
 QStringList loadWordList(const QString& path);
 
 struct WordPick {

@@ -48,7 +48,19 @@ int MarginSpinBox::valueFromText(const QString& text) const {
     return readInteger(text);
 }
 
+QString MarginSpinBox::textFromValue(int value) const {
+    // Qt's own text groups the digits of large values, and its removal of the separators
+    // misses the lowest integer, whose text then reads back as 0.
+    return QString::number(value);
+}
+
 void MarginSpinBox::keyPressEvent(QKeyEvent* event) {
+    const QChar digit = keypadDigitFor(event->key(), event->modifiers());
+    if (!digit.isNull()) {
+        lineEdit()->insert(QString(digit));
+        event->accept();
+        return;
+    }
     const QString text = event->text();
     if (!text.isEmpty() && !isAcceptedCharacter(text.at(0))) {
         QApplication::beep();
@@ -100,6 +112,10 @@ TFrmPrintMargin::TFrmPrintMargin(QWidget* owner) : QDialog(owner) {
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(206, 93, 75, 25);
     connect(Button2, &QPushButton::clicked, this, [this] { done(kCancel); });
+    // Neither is the dialog's default button: with auto-default on, Qt would draw the default
+    // frame on "确定" while the focus is in a margin box. Enter confirms from any control.
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
 
     // Key preview: every control, the spin boxes' own text boxes included.
     for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);

@@ -6,10 +6,11 @@
 class QLabel;
 class QPushButton;
 
-// An integer box stepping by 1 with no lower or upper limit. It takes digits, the signs, the
-// decimal separator and control characters, and beeps at anything else; whatever the text,
-// integerValue() reads it as an integer, and a text that is not one (empty, "-", "1.5",
-// beyond 32 bits) reads as 0.
+// An integer box stepping by 1 with no lower or upper limit. It takes digits (from the keypad
+// too, whatever the NumLock state), the signs, the decimal separator and control characters,
+// and beeps at anything else; it shows its value as plain digits, without group separators,
+// and whatever the text, integerValue() reads it as an integer, and a text that is not one
+// (empty, "-", "1.5", beyond 32 bits) reads as 0.
 class MarginSpinBox : public QSpinBox {
     Q_OBJECT
 
@@ -23,6 +24,7 @@ class MarginSpinBox : public QSpinBox {
   protected:
     QValidator::State validate(QString& input, int& pos) const override;
     int valueFromText(const QString& text) const override;
+    QString textFromValue(int value) const override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

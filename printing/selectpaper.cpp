@@ -59,6 +59,11 @@ TFrmSelectPaper::TFrmSelectPaper(QWidget* owner) : QDialog(owner) {
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(265, 46, 50, 22);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    // Neither is the dialog's default button: with auto-default on, Qt would draw the default
+    // frame on "确认" while the focus is in the box. Enter in the box confirms (Edit1KeyDown),
+    // on a focused button presses it.
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
 
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -138,6 +143,15 @@ bool TFrmSelectPaper::eventFilter(QObject* watched, QEvent* event) {
         if (key == 0) return true;
         if (key == vk::Escape) {  // Button2 is the cancel button
             Button2->click();
+            return true;
+        }
+    }
+    if (watched == Edit1) {
+        // With NumLock off the keypad types its digits here as on the main form.
+        QChar digit = keypadDigitFor(keyEvent->key(), keyEvent->modifiers());
+        if (!digit.isNull()) {
+            Edit1KeyPress(digit);
+            if (!digit.isNull()) Edit1->insert(QString(digit));
             return true;
         }
     }

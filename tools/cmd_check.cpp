@@ -134,8 +134,11 @@ std::optional<QString> waveProblem(const QByteArray& bytes) {
             const char* f = bytes.constData() + body;
             const quint16 channels = qFromLittleEndian<quint16>(f + 2);
             const quint32 rate = qFromLittleEndian<quint32>(f + 4);
+            const quint16 tag = qFromLittleEndian<quint16>(f);
             const quint16 bits = qFromLittleEndian<quint16>(f + 14);
-            if (channels == 0 || rate == 0 || bits == 0)
+            // Compressed samples (ADPCM, MP3...) may name no width; the player decodes them.
+            const bool uncompressed = tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE;
+            if (channels == 0 || rate == 0 || (uncompressed && bits == 0))
                 return QStringLiteral("its format names %1 channels at %2 Hz, %3 bits")
                     .arg(channels)
                     .arg(rate)
@@ -158,8 +161,8 @@ std::optional<QString> waveProblem(const QByteArray& bytes) {
 void checkSounds(Report& report, const QString& dir) {
     const std::array<std::pair<const char*, const char*>, 3> sounds{{
         {"speak.wav", " (no invitation is played)"},
-        {"button.wav", " (no sound when the mouse reaches a button)"},
-        {"click.wav", " (no sound when a button is pressed)"},
+        {"button.wav", " (the desktop's bell sounds when the mouse reaches a button)"},
+        {"click.wav", " (the desktop's bell sounds when a button is pressed)"},
     }};
     for (const auto& [name, missing] : sounds) {
         const QString file = QLatin1String(name);
@@ -702,6 +705,12 @@ void checkWordLists(Report& report, const QString& dir, const std::vector<BoardF
             QByteArray line = raw[n];
             if (line.endsWith('\r')) line.chop(1);
             if (n == raw.size() - 1 && line.isEmpty()) break;  // the file's final line break
+            if (line.contains('\r'))
+                report.note(name, QStringLiteral("line %1 holds line ends of CR alone: the kiosk "
+                                                 "reads its %2 bytes as one entry (save the list "
+                                                 "with CR LF or LF line ends)")
+                                      .arg(n + 1)
+                                      .arg(line.size()));
             // The kiosk's own rule decides which lines it keeps.
             const QStringList entry = parseWordList(line);
             if (entry.isEmpty()) {
@@ -776,7 +785,16 @@ void checkArchive(Report& report, const QString& dir, const Settings& settings,
             archive::loadSlot(folder, slot, QDate::currentDate());
             files = archive::slotFiles(folder, slot);
         } catch (const KioskError& e) {
-            report.problem(slotName, QStringLiteral("%1 (its reprint stops there)").arg(e.text()));
+            QString text = QStringLiteral("%1 (its reprint stops there)").arg(e.text());
+            // A picture replaced by hand: the owner can mend the slot either way.
+            if (e.text().contains(QLatin1String("belongs to another print")))
+                text += QStringLiteral(
+                            "; to repair it, put that print's own picture back, or "
+                            "delete %1, %2 and %3: the slot is then empty and its "
+                            "reprint does nothing")
+                            .arg(QFileInfo(paths[0]).fileName(), QFileInfo(paths[1]).fileName(),
+                                 QFileInfo(paths[2]).fileName());
+            report.problem(slotName, text);
             continue;
         }
         for (const QString& p : files)

@@ -543,7 +543,8 @@ void writeBabies(const QString& dir) {
         }
 }
 
-// --- Partner photos: a grown-up portrait in a studio, a man in photo1, a woman in photo2.
+// --- Partner photos: a grown-up portrait in a studio. photo1 is offered when person 1 is a
+// man, so it holds women; photo2 holds men.
 
 QImage drawPortrait(bool man, int variant) {
     QImage picture(kPhotoWidth, kPhotoHeight, QImage::Format_RGB32);
@@ -609,9 +610,9 @@ void writePhotos(const QString& dir) {
         const char* name;
         bool man;
         int variant;
-    } photos[] = {{"photo1/man1.jpg", true, 0},     {"photo1/man2.jpg", true, 1},
-                  {"photo1/man3.bmp", true, 2},     {"photo2/woman1.jpg", false, 0},
-                  {"photo2/woman2.jpeg", false, 1}, {"photo2/woman3.bmp", false, 2}};
+    } photos[] = {{"photo1/woman1.jpg", false, 0}, {"photo1/woman2.jpeg", false, 1},
+                  {"photo1/woman3.bmp", false, 2}, {"photo2/man1.jpg", true, 0},
+                  {"photo2/man2.jpg", true, 1},    {"photo2/man3.bmp", true, 2}};
     for (const auto& ph : photos) {
         const QImage picture = drawPortrait(ph.man, ph.variant);
         const QString path = dir + QLatin1Char('/') + QLatin1String(ph.name);

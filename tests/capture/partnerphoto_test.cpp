@@ -338,15 +338,48 @@ TEST_F(PartnerPhotoTest, TheRealDialogIsReadOnlyAndStaysInItsFolder) {
     EXPECT_EQ(form->Face2Bitmap.size(), photo.size());
 }
 
+// F7 cancels the real dialog from its list and from its name box, as Esc does; nothing is
+// chosen.
+TEST_F(PartnerPhotoTest, F7CancelsTheRealDialog) {
+    const QString folder = kiosk.path(QStringLiteral("photo1"));
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/woman1.jpg"),
+                          encodeJpeg(patternPicture(40, 30, 3), 90)));
+    form->Sexed1 = true;
+    for (const char* control : {"listView", "fileNameEdit"}) {
+        bool closed = false;
+        whenModalOpens([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            QWidget* target = dialog->findChild<QWidget*>(QLatin1String(control));
+            if (!target) {
+                ADD_FAILURE() << "no " << control;
+                dialog->reject();
+                return;
+            }
+            QTest::keyClick(target, Qt::Key_F7);
+            closed = !dialog->isVisible();
+            if (!closed) dialog->reject();
+        });
+        form->LoadPartnerPhoto();
+        EXPECT_TRUE(closed) << "F7 in " << control;
+        EXPECT_FALSE(form->SelInamoratoed);
+        EXPECT_EQ(form->Face2Bitmap, placeholder);
+    }
+}
+
 TEST_F(PartnerPhotoTest, TheRealDialogNeedsItsFolder) {
     form->Sexed1 = false;  // photo2 does not exist
     try {
         form->LoadPartnerPhoto();
         FAIL() << "no error";
     } catch (const KioskError& error) {
-        EXPECT_EQ(error.text(),
-                  QStringLiteral("Cannot open the photo folder %1")
-                      .arg(QFileInfo(kiosk.path(QStringLiteral("photo2"))).absoluteFilePath()));
+        const QString folder = QFileInfo(kiosk.path(QStringLiteral("photo2"))).absoluteFilePath();
+        EXPECT_EQ(error.text(), photoFolderMissingText(folder));
+        EXPECT_TRUE(error.text().startsWith(QStringLiteral("找不到照片文件夹 ") + folder))
+            << error.text().toStdString();
     }
     EXPECT_FALSE(form->SelInamoratoed);
 }

@@ -1,5 +1,9 @@
 #include "desktop.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +25,37 @@ QString settingsValue(const QString& configPath, const QString& key) {
                                   QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = line.match(QString::fromLatin1(readFile(configPath)));
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+QList<SoundSpan> soundSpans(const QByteArray& samples) {
+    constexpr int kWindow = kRecordingRate / 100;  // 10 ms
+    constexpr int kNoiseFloor = 30;                // of 32767
+    constexpr qint64 kJoinMs = 100;
+    QList<SoundSpan> spans;
+    const qsizetype count = samples.size() / 2;
+    for (qsizetype first = 0; first + kWindow <= count; first += kWindow) {
+        bool sound = false;
+        for (qsizetype i = first; i < first + kWindow && !sound; ++i) {
+            const auto value = int16_t(uint16_t(uint8_t(samples[2 * i])) |
+                                       uint16_t(uint8_t(samples[2 * i + 1]) << 8));
+            sound = std::abs(int(value)) > kNoiseFloor;
+        }
+        if (!sound) continue;
+        const qint64 startMs = first * 1000 / kRecordingRate;
+        if (!spans.isEmpty() && startMs - spans.last().endMs < kJoinMs)
+            spans.last().endMs = startMs + 10;
+        else
+            spans.append({startMs, startMs + 10});
+    }
+    return spans;
+}
+
+qint64 longestSilenceMs(const QList<SoundSpan>& spans, qint64 recordingMs) {
+    if (spans.isEmpty()) return 0;
+    qint64 longest = recordingMs - spans.last().endMs;
+    for (qsizetype i = 1; i < spans.size(); ++i)
+        longest = std::max(longest, spans[i].startMs - spans[i - 1].endMs);
+    return longest;
 }
 
 namespace {
@@ -101,8 +136,8 @@ Desktop::Desktop(Server server) : kioskEnv_(QProcessEnvironment::systemEnvironme
         return;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()) {
-        error_ = QStringLiteral("pulseaudio or pactl is not installed");
+        QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty()) {
+        error_ = QStringLiteral("pulseaudio or parec is not installed");
         return;
     }
     if (!startSoundServer()) return;
@@ -149,7 +184,7 @@ Desktop::~Desktop() {
         kiosk_->kill();
         kiosk_->waitForFinished(3000);
     }
-    for (const std::unique_ptr<QProcess>* server : {&windowManager_, &xvfb_, &pulse_}) {
+    for (const std::unique_ptr<QProcess>* server : {&recorder_, &windowManager_, &xvfb_, &pulse_}) {
         if (!*server) continue;
         (*server)->terminate();
         if (!(*server)->waitForFinished(3000)) (*server)->kill();
@@ -251,17 +286,37 @@ void Desktop::withoutAudioOutput() {
                      QStringLiteral("unix:") + sound_.filePath(QStringLiteral("none")));
 }
 
-int Desktop::soundStreams() {
-    QProcess pactl;
+bool Desktop::startRecording() {
+    recorder_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + soundSocket_);
-    pactl.setProcessEnvironment(env);
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) return -1;
-    return int(QString::fromLocal8Bit(pactl.readAllStandardOutput())
-                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                   .size());
+    recorder_->setProcessEnvironment(env);
+    recorder_->setStandardOutputFile(sound_.filePath(QStringLiteral("recording.raw")));
+    // A short latency keeps the file close to what is playing now.
+    recorder_->start(
+        QStringLiteral("parec"),
+        {QStringLiteral("--device=kiosk.monitor"), QStringLiteral("--raw"),
+         QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+         QStringLiteral("--rate=%1").arg(kRecordingRate), QStringLiteral("--latency-msec=20")});
+    if (!recorder_->waitForStarted(5000)) {
+        error_ = QStringLiteral("parec did not start");
+        return false;
+    }
+    // The monitor runs all the time: the first samples arrive at once.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000 && recordedMs() == 0) QThread::msleep(20);
+    if (recordedMs() == 0) error_ = QStringLiteral("parec records nothing");
+    return recordedMs() > 0;
+}
+
+QByteArray Desktop::recording() const {
+    return readFile(sound_.filePath(QStringLiteral("recording.raw")));
+}
+
+qint64 Desktop::recordedMs() const {
+    return QFileInfo(sound_.filePath(QStringLiteral("recording.raw"))).size() * 1000 /
+           (2 * kRecordingRate);
 }
 
 QString Desktop::windowTitle(const QString& windowId) {

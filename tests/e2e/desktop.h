@@ -18,6 +18,21 @@ inline const QRect kWorkRect(280, 120, 492, 369);
 // X keycodes of keypad + and *, whatever the NumLock state.
 constexpr int kKeypadAdd = 86, kKeypadMultiply = 63;
 
+// A stretch of sound in a recording, in milliseconds from the recording's start.
+struct SoundSpan {
+    qint64 startMs;
+    qint64 endMs;
+};
+// The recording's sample rate (16-bit mono); a millisecond is 16 bytes.
+constexpr int kRecordingRate = 8000;
+// The stretches of sound in a recording of 16-bit mono samples at kRecordingRate: windows of
+// 10 ms with a sample above the noise floor, joined across silences shorter than 100 ms. The
+// null sink gives exact zeros while nothing plays.
+QList<SoundSpan> soundSpans(const QByteArray& samples);
+// The longest silence between the start of the first span and the recording's end (the
+// time after the last span included); 0 when there is no sound at all.
+qint64 longestSilenceMs(const QList<SoundSpan>& spans, qint64 recordingMs);
+
 // The value of key in the config.dat at configPath, empty when it has none.
 QString settingsValue(const QString& configPath, const QString& key);
 
@@ -53,11 +68,15 @@ class Desktop {
     // The kiosks started after this call find no audio output at all (their sound server
     // does not exist).
     void withoutAudioOutput();
-    // Streams playing on the private sound server now, from pactl; -1 when it cannot tell.
-    int soundStreams();
     // Starts openbox with its own default configuration on this display and waits until it
     // manages windows; false (with error()) when it is not installed or did not start.
     bool startWindowManager();
+    // Records what the sound server's null sink plays, from its monitor with parec, as
+    // 16-bit mono at kRecordingRate, from now until the Desktop ends.
+    bool startRecording();
+    // The recording so far, and its length.
+    QByteArray recording() const;
+    qint64 recordedMs() const;
     // Starts the kiosk process only.
     bool launchKiosk();
     // Starts the kiosk and waits until its window has the keyboard focus. The bounds of these
@@ -128,6 +147,7 @@ class Desktop {
     std::unique_ptr<QProcess> pulse_;
     std::unique_ptr<QProcess> windowManager_;
     QTemporaryDir windowManagerHome_;
+    std::unique_ptr<QProcess> recorder_;
     std::unique_ptr<QProcess> kiosk_;
     QProcessEnvironment kioskEnv_;
     QString windowId_;

@@ -1,6 +1,8 @@
 // Whole-program tests: the real kiosk in a demo folder on a private X server, worked from the
 // keyboard as an attendant works it; the checks read the screen and the files afterwards.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <utility>
@@ -49,7 +51,7 @@ const QString kMarginCaption = QStringLiteral("打印边距设置");
 const QString kPaperCaption = QStringLiteral("请选择打印纸张");
 const QString kReportCaption = QStringLiteral("打印数量明细表");
 const QString kExitCaption = QStringLiteral("Sorvani");
-const QString kPartnerCaption = QStringLiteral("Open");
+const QString kPartnerCaption = QStringLiteral("打开");  // Qt's Chinese title
 
 // Share of the pixels of rect that differ between a and b (exactly).
 double differing(const QImage& a, const QImage& b, const QRect& rect) {
@@ -304,7 +306,8 @@ TEST_F(Kiosk, StartsShowsItsScreenAndEndsThroughTheExitQuestion) {
 }
 
 // One person, then a couple, each printed; the prints recalled with Space and a keypad digit
-// in both NumLock states; the report from F8 and keypad "."; then the exit.
+// in both NumLock states, the paper chosen in both; the report from F8 and keypad "."; then
+// the exit.
 TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     ASSERT_NO_FATAL_FAILURE(start());
     const QString config = d.file(QStringLiteral("config.dat"));
@@ -366,6 +369,14 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     EXPECT_EQ(littleEndian(counts, stats::totalOffset(3), 4), 1u);  // A4
     EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/camera1_2.bmp"))));
 
+    // NumLock off again: keypad 2 (KP_Down) still types a 2 in the paper dialog.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F6")));
+    const QString paperA5 = d.waitForDialog(kPaperCaption);
+    ASSERT_FALSE(paperA5.isEmpty()) << "no paper dialog";
+    ASSERT_TRUE(d.keycode(kKeypad[2]));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    ASSERT_TRUE(d.waitForWindowGone(paperA5));
+
     // The print report opens from F8 and from keypad "."; Esc closes it.
     for (const auto& [what, open] :
          std::initializer_list<std::pair<const char*, std::function<void()>>>{
@@ -381,7 +392,7 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
 
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
     EXPECT_EQ(settingsValue(config, QStringLiteral("PostPrintId")), QStringLiteral("3"));
-    EXPECT_EQ(settingsValue(config, QStringLiteral("PaperType")), QStringLiteral("3"));
+    EXPECT_EQ(settingsValue(config, QStringLiteral("PaperType")), QStringLiteral("2"));
 }
 
 // Twins stepped through the boards with F9; a partner photo from photo1 in a one-person
@@ -408,7 +419,7 @@ TEST_F(Kiosk, TwinsBoardsPartnerPhotoAndA5) {
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F3")));
     const QString files = d.waitForDialog(kPartnerCaption);
     ASSERT_FALSE(files.isEmpty()) << "no file dialog";
-    ASSERT_TRUE(d.type(QStringLiteral("man1.jpg")));  // a name in photo1, where it opens
+    ASSERT_TRUE(d.type(QStringLiteral("woman1.jpg")));  // a name in photo1, where it opens
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
     ASSERT_TRUE(d.waitForWindowGone(files));
     ASSERT_FALSE(waitFor(QStringLiteral("partner"), [this](const QImage& s) {
@@ -845,6 +856,246 @@ TEST_F(Kiosk, ReportClickOnTheSelectedMonthShowsItsDays) {
     ASSERT_TRUE(d.waitForWindowGone(report));
 }
 
+// ---- The invitation as the sound server plays it -------------------------------------------
+
+constexpr int kClipRate = 22050;
+
+QByteArray littleEndianBytes(uint32_t value, int width) {
+    QByteArray bytes(width, '\0');
+    putLittleEndian(bytes, 0, value, width);
+    return bytes;
+}
+
+// A wave file of one format chunk and one data chunk.
+QByteArray waveFile(const QByteArray& format, const QByteArray& data) {
+    const QByteArray chunks = "fmt " + littleEndianBytes(uint32_t(format.size()), 4) + format +
+                              "data" + littleEndianBytes(uint32_t(data.size()), 4) + data;
+    return "RIFF" + littleEndianBytes(uint32_t(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+// A 660 Hz tone at half the full scale, then silence, as 16-bit samples.
+std::vector<int16_t> toneSamples(int toneMs, int silenceMs) {
+    std::vector<int16_t> samples(size_t(kClipRate) * size_t(toneMs + silenceMs) / 1000, 0);
+    const size_t tone = size_t(kClipRate) * size_t(toneMs) / 1000;
+    for (size_t i = 0; i < tone; ++i)
+        samples[i] = int16_t(16000 * std::sin(2 * M_PI * 660 * double(i) / kClipRate));
+    return samples;
+}
+
+QByteArray pcmClip(const std::vector<int16_t>& samples) {
+    QByteArray data;
+    for (int16_t s : samples) data += littleEndianBytes(uint16_t(s), 2);
+    const QByteArray format =
+        littleEndianBytes(1, 2) + littleEndianBytes(1, 2) + littleEndianBytes(kClipRate, 4) +
+        littleEndianBytes(kClipRate * 2, 4) + littleEndianBytes(2, 2) + littleEndianBytes(16, 2);
+    return waveFile(format, data);
+}
+
+// The same samples as IMA ADPCM (format 0x11), mono, in blocks of 256 bytes: a 4-byte header
+// (the first sample and the step index), then 504 samples as 4-bit codes, low nibble first.
+QByteArray imaAdpcmClip(const std::vector<int16_t>& samples) {
+    static constexpr int kSteps[89] = {
+        7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+        25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+        88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+        307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+        1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+        3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+        12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    static constexpr int kIndexSteps[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+    constexpr int kBlock = 256, kPerBlock = (kBlock - 4) * 2 + 1;
+    QByteArray data;
+    int index = 0;
+    for (size_t first = 0; first < samples.size(); first += kPerBlock) {
+        auto at = [&](size_t i) { return i < samples.size() ? int(samples[i]) : 0; };
+        int predicted = at(first);
+        data += littleEndianBytes(uint16_t(int16_t(predicted)), 2);
+        data += char(index);
+        data += '\0';
+        uint8_t pending = 0;
+        for (int k = 1; k < kPerBlock; ++k) {
+            int step = kSteps[index];
+            int difference = at(first + size_t(k)) - predicted;
+            int code = difference < 0 ? 8 : 0;
+            difference = std::abs(difference);
+            int change = step >> 3;
+            for (int bit = 4; bit >= 1; bit >>= 1, step >>= 1) {
+                if (difference >= step) {
+                    code |= bit;
+                    difference -= step;
+                    change += step;
+                }
+            }
+            predicted = std::clamp(predicted + ((code & 8) ? -change : change), -32768, 32767);
+            index = std::clamp(index + kIndexSteps[code & 7], 0, 88);
+            if (k % 2 == 1) {
+                pending = uint8_t(code);
+            } else {
+                data += char(pending | (code << 4));
+            }
+        }
+    }
+    const QByteArray format =
+        littleEndianBytes(0x11, 2) + littleEndianBytes(1, 2) + littleEndianBytes(kClipRate, 4) +
+        littleEndianBytes(kClipRate * kBlock / kPerBlock, 4) + littleEndianBytes(kBlock, 2) +
+        littleEndianBytes(4, 2) + littleEndianBytes(2, 2) + littleEndianBytes(kPerBlock, 2);
+    return waveFile(format, data);
+}
+
+class KioskListening : public Kiosk {
+  protected:
+    void startListening(const QByteArray& clip) {
+        ASSERT_TRUE(writeFile(d.file(QStringLiteral("speak.wav")), clip));
+        ASSERT_TRUE(d.startRecording()) << d.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+    // Waits until the recording holds count stretches of sound starting at or after fromMs.
+    QList<SoundSpan> waitForSpans(qsizetype count, qint64 fromMs, int timeoutMs) {
+        QElapsedTimer timer;
+        timer.start();
+        QList<SoundSpan> after;
+        do {
+            QThread::msleep(200);
+            after.clear();
+            for (const SoundSpan& span : soundSpans(d.recording()))
+                if (span.startMs >= fromMs) after.append(span);
+        } while (after.size() < count && timer.elapsed() < timeoutMs);
+        return after;
+    }
+};
+
+std::string describe(const QList<SoundSpan>& spans) {
+    std::string text;
+    for (const SoundSpan& span : spans)
+        text += " " + std::to_string(span.startMs) + "-" + std::to_string(span.endMs);
+    return text.empty() ? " none" : text;
+}
+
+// The clip sounds at the start and after each end, up to its tenth replay and on; the first
+// counted command silences it until the idle time is over, which starts it and its replays
+// again. Heard at the sound server's null sink.
+TEST_F(KioskListening, InvitationRepeatsUntilACountedCommandAndAfterTheIdleTime) {
+    constexpr int kToneMs = 400, kSilenceMs = 300, kIdleMs = 6000;
+    constexpr int kReplayMs = 1000;  // the replay timer's period
+    d.setKioskEnvironment(QStringLiteral("VELMORA_TEST_IDLE_MS"), QString::number(kIdleMs));
+    ASSERT_NO_FATAL_FAILURE(startListening(pcmClip(toneSamples(kToneMs, kSilenceMs))));
+
+    // The start and ten replays, each whole, none more than a replay period after the clip
+    // (the twelfth is awaited so that the eleventh is over).
+    const QList<SoundSpan> inviting = waitForSpans(12, 0, 60000);
+    ASSERT_GE(inviting.size(), 12) << "heard:" << describe(inviting);
+    for (qsizetype i = 0; i < 11; ++i) {
+        EXPECT_GE(inviting[i].endMs - inviting[i].startMs, kToneMs - 60) << describe(inviting);
+        if (i > 0) {
+            EXPECT_LE(inviting[i].startMs - inviting[i - 1].startMs,
+                      kToneMs + kSilenceMs + kReplayMs + 300)
+                << "replay " << i << " came late:" << describe(inviting);
+        }
+    }
+    EXPECT_TRUE(d.errorBoxes().isEmpty());
+
+    // Keypad + starts a run: the clip stops and the idle count starts.
+    const qint64 commandMs = d.recordedMs();
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadAdd));
+    const QString input = d.waitForDialog(kInputCaption);
+    ASSERT_FALSE(input.isEmpty()) << "no input dialog";
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(d.waitForWindowGone(input));
+
+    // After the idle time the clip starts again and is replayed.
+    const QList<SoundSpan> returned = waitForSpans(3, commandMs + kIdleMs - 1000, 30000);
+    ASSERT_GE(returned.size(), 3) << "heard after the idle time:" << describe(returned);
+    // Between the command and the idle time's end: silence, once a clip playing at the
+    // command has been cut (stopping it and the recording's latency take well under a second).
+    for (const SoundSpan& span : soundSpans(d.recording()))
+        if (span.endMs > commandMs + 1000 && span.startMs < commandMs + kIdleMs - 1000)
+            ADD_FAILURE() << "sound while working: " << span.startMs - commandMs << " to "
+                          << span.endMs - commandMs << " ms after the command";
+    EXPECT_GE(returned[0].startMs, commandMs + kIdleMs - 1000);
+    EXPECT_LE(returned[1].startMs - returned[0].startMs, kToneMs + kSilenceMs + kReplayMs + 300);
+    EXPECT_GE(returned[0].endMs - returned[0].startMs, kToneMs - 60) << describe(returned);
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
+}
+
+// Compressed clips are the player's to decode: no box, and the clip plays and replays.
+TEST_F(KioskListening, AnImaAdpcmClipPlaysAndRepeats) {
+    ASSERT_NO_FATAL_FAILURE(startListening(imaAdpcmClip(toneSamples(400, 300))));
+    const QList<SoundSpan> heard = waitForSpans(4, 0, 30000);
+    ASSERT_GE(heard.size(), 4) << "heard:" << describe(heard) << d.kioskOutput().toStdString();
+    for (qsizetype i = 0; i < 3; ++i) EXPECT_GE(heard[i].endMs - heard[i].startMs, 340);
+    EXPECT_TRUE(d.errorBoxes().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
+}
+
+// The long run, by hand (not in the test command): VELMORA_SOUND_SOAK_MINUTES=30 runs the demo
+// kiosk on its start screen for that long, then a counted command, the idle return (the real
+// interval unless VELMORA_TEST_IDLE_MS says otherwise) and as long again (or
+// VELMORA_SOUND_SOAK_RETURN_MINUTES). The longest silence may not exceed the clip and one
+// replay period; the figures are printed.
+TEST_F(KioskListening, SoakInvitationKeepsPlaying) {
+    bool ok = false;
+    const int minutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_MINUTES", &ok);
+    if (!ok || minutes <= 0) GTEST_SKIP() << "run by hand with VELMORA_SOUND_SOAK_MINUTES set";
+    int returnMinutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_RETURN_MINUTES", &ok);
+    if (!ok) returnMinutes = minutes;
+    int idleMs = qEnvironmentVariableIntValue("VELMORA_TEST_IDLE_MS", &ok);
+    if (!ok) idleMs = 180000;
+    d.setKioskEnvironment(QStringLiteral("VELMORA_TEST_IDLE_MS"), QString::number(idleMs));
+    const QByteArray clip = readFile(d.file(QStringLiteral("speak.wav")));
+    ASSERT_GT(clip.size(), 44);
+    // The demo clip: 16-bit mono PCM, its data chunk the last.
+    const qint64 clipMs = qint64(littleEndian(clip, 40, 4)) * 1000 / littleEndian(clip, 28, 4);
+    const qint64 allowedMs = clipMs + 1000;
+    ASSERT_NO_FATAL_FAILURE(startListening(clip));
+
+    auto report = [&](const char* phase, qint64 fromMs, qint64 toMs) {
+        QList<SoundSpan> spans;
+        for (const SoundSpan& span :
+             soundSpans(d.recording().left(toMs * 2 * kRecordingRate / 1000)))
+            if (span.startMs >= fromMs) spans.append(span);
+        const qint64 longest = longestSilenceMs(spans, toMs);
+        qint64 sounding = 0;
+        for (const SoundSpan& span : spans) sounding += span.endMs - span.startMs;
+        std::printf(
+            "%s: %.1f s recorded from %.1f s, first sound at %.1f s, %lld stretches of "
+            "sound, %.1f s sounding, longest silence %lld ms (allowed %lld: the clip "
+            "%lld ms and the replay period)\n",
+            phase, double(toMs - fromMs) / 1000, double(fromMs) / 1000,
+            spans.isEmpty() ? -1.0 : double(spans.first().startMs) / 1000,
+            static_cast<long long>(spans.size()), double(sounding) / 1000,
+            static_cast<long long>(longest), static_cast<long long>(allowedMs),
+            static_cast<long long>(clipMs));
+        std::fflush(stdout);
+        EXPECT_FALSE(spans.isEmpty()) << phase;
+        EXPECT_LE(longest, allowedMs) << phase;
+    };
+    auto waitUntil = [&](qint64 ms) {
+        while (d.recordedMs() < ms && d.kioskRunning()) QThread::msleep(500);
+    };
+
+    waitUntil(qint64(minutes) * 60000);
+    const qint64 commandMs = d.recordedMs();
+    const QList<SoundSpan> before = soundSpans(d.recording());
+    ASSERT_FALSE(before.isEmpty());
+    report("start screen", before.first().startMs, commandMs);
+
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadAdd));
+    const QString input = d.waitForDialog(kInputCaption);
+    ASSERT_FALSE(input.isEmpty()) << "no input dialog";
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(d.waitForWindowGone(input));
+    const QList<SoundSpan> returned = waitForSpans(1, commandMs + 2000, idleMs + 30000);
+    ASSERT_FALSE(returned.isEmpty()) << "no sound after the idle time";
+    const qint64 returnMs = returned.first().startMs;
+    std::printf("idle return: sound again %.1f s after the command\n",
+                double(returnMs - commandMs) / 1000);
+    std::fflush(stdout);
+    waitUntil(returnMs + qint64(returnMinutes) * 60000);
+    report("after the idle return", returnMs, d.recordedMs());
+    EXPECT_TRUE(d.errorBoxes().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
+}
+
 // ---- The invitation sound under faults -----------------------------------------------------
 
 struct SoundCase {
@@ -868,8 +1119,8 @@ std::function<QByteArray(QByteArray)> withFormatField(int offset, uint16_t value
 
 class KioskSound : public Kiosk, public ::testing::WithParamInterface<SoundCase> {};
 
-// The number of error boxes a clip gives: one for each refused open, none for a good clip,
-// which really sounds on the sound server.
+// A refused clip gives one error box for each open (a good clip gives none: the listening
+// tests above).
 TEST_P(KioskSound, OneBoxPerRefusedOpen) {
     const SoundCase& c = GetParam();
     if (!c.audioOutput) {
@@ -884,18 +1135,6 @@ TEST_P(KioskSound, OneBoxPerRefusedOpen) {
     {
         QFile f(speak);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(clip) == clip.size());
-    }
-
-    if (c.boxes == 0) {
-        ASSERT_NO_FATAL_FAILURE(start());
-        ASSERT_FALSE(waitFor(QStringLiteral("speaking"),
-                             [this](const QImage&) { return d.soundStreams() > 0; })
-                         .isNull())
-            << "the invitation does not sound";
-        QThread::sleep(3);  // time for a late error
-        EXPECT_TRUE(d.errorBoxes().isEmpty());
-        ASSERT_NO_FATAL_FAILURE(exitKiosk());
-        return;
     }
 
     ASSERT_TRUE(d.launchKiosk());
@@ -932,15 +1171,14 @@ TEST_P(KioskSound, OneBoxPerRefusedOpen) {
 // Offsets in the demo's speak.wav: 22 channels, 20 the sample format, 34 the sample width.
 INSTANTIATE_TEST_SUITE_P(
     Clips, KioskSound,
-    ::testing::Values(
-        SoundCase{"NoAudioOutput", false, [](QByteArray clip) { return clip; }, 1,
-                  "No audio output device: %1 cannot be played"},
-        SoundCase{"FormatChunkWithoutChannels", true, withFormatField(22, 0), 1,
-                  "%1 cannot be played: its format chunk has no channels"},
-        // Float samples of 16 bits pass the header check; the media system refuses them while
-        // playing, with several errors of its own.
-        SoundCase{"SamplesThePlayerRefuses", true, withFormatField(20, 3), 1, nullptr},
-        SoundCase{"GoodClip", true, [](QByteArray clip) { return clip; }, 0, nullptr}),
+    ::testing::Values(SoundCase{"NoAudioOutput", false, [](QByteArray clip) { return clip; }, 1,
+                                "No audio output device: %1 cannot be played"},
+                      SoundCase{"FormatChunkWithoutChannels", true, withFormatField(22, 0), 1,
+                                "%1 cannot be played: its format chunk has no channels"},
+                      // Float samples of 16 bits pass the header check; the media system refuses
+                      // them while playing, with several errors of its own.
+                      SoundCase{"SamplesThePlayerRefuses", true, withFormatField(20, 3), 1,
+                                nullptr}),
     [](const ::testing::TestParamInfo<SoundCase>& row) { return std::string(row.param.name); });
 
 // ---- The kiosk session ---------------------------------------------------------------------

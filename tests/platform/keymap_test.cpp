@@ -4,6 +4,29 @@
 
 namespace {
 
+// With NumLock off the keypad's navigation keys type their digits in the kiosk's boxes; the
+// same keys of the main keyboard, and the keypad's own digits, type nothing extra.
+TEST(KeyMap, KeypadDigitsWithNumLockOff) {
+    const Qt::KeyboardModifiers pad = Qt::KeypadModifier;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        char digit;  // 0: none
+    } cases[] = {
+        {Qt::Key_Insert, pad, '0'},   {Qt::Key_End, pad, '1'},    {Qt::Key_Down, pad, '2'},
+        {Qt::Key_PageDown, pad, '3'}, {Qt::Key_Left, pad, '4'},   {Qt::Key_Clear, pad, '5'},
+        {Qt::Key_Right, pad, '6'},    {Qt::Key_Home, pad, '7'},   {Qt::Key_Up, pad, '8'},
+        {Qt::Key_PageUp, pad, '9'},   {Qt::Key_Delete, pad, '.'}, {Qt::Key_1, pad, 0},
+        {Qt::Key_Enter, pad, 0},      {Qt::Key_Plus, pad, 0},     {Qt::Key_End, {}, 0},
+        {Qt::Key_Delete, {}, 0},      {Qt::Key_Left, {}, 0},      {Qt::Key_1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const QChar digit = keypadDigitFor(c.key, c.mods);
+        EXPECT_EQ(digit, c.digit ? QChar(QLatin1Char(c.digit)) : QChar())
+            << "key " << std::hex << c.key << " modifiers " << int(c.mods);
+    }
+}
+
 TEST(KeyMap, QtKeysToVirtualKeys) {
     const Qt::KeyboardModifiers pad = Qt::KeypadModifier;
     struct Case {

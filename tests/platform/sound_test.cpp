@@ -64,8 +64,15 @@ TEST(WaveClip, ProblemsReadFromTheChunks) {
          "its format chunk has no block size"},
         {"no sample width", riff(chunk("fmt ", fmt(1, 1, 22050, 2, 0)) + kData),
          "its format chunk has no sample width"},
-        {"an unknown sample format", riff(chunk("fmt ", fmt(0x7777, 1, 22050, 2, 16)) + kData),
-         "its sample format 30583 is not supported"},
+        // Compressed samples are the player's to decode or refuse.
+        {"IMA ADPCM", riff(chunk("fmt ", fmt(0x11, 1, 22050, 256, 4)) + kData), ""},
+        {"MS ADPCM", riff(chunk("fmt ", fmt(0x02, 2, 22050, 512, 4)) + kData), ""},
+        {"MP3 in a wave file, no sample width",
+         riff(chunk("fmt ", fmt(0x55, 1, 22050, 1, 0)) + kData), ""},
+        {"an unknown sample format", riff(chunk("fmt ", fmt(0x7777, 1, 22050, 2, 16)) + kData), ""},
+        {"compressed samples without a block size",
+         riff(chunk("fmt ", fmt(0x11, 1, 22050, 0, 4)) + kData),
+         "its format chunk has no block size"},
         {"a format chunk of 14 bytes", riff(chunk("fmt ", kPcm.left(14)) + kData),
          "its format chunk is too short"},
         {"a format chunk cut by the end of the file", riff(chunk("fmt ", kPcm)).left(12 + 8 + 10),
@@ -101,6 +108,28 @@ TEST(SpeechPlayer, NoAudioOutputRefusesTheOpen) {
                                     QStringLiteral(" cannot be played"));
     }
     EXPECT_FALSE(player->isPlaying());
+}
+
+// A missing button or click sound plays the platform's default sound instead; a clip that
+// exists does not (whether the device takes it is not reported).
+TEST(ClickSound, AMissingClipPlaysTheDefaultSound) {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("click.wav"));
+    ASSERT_TRUE(writeFile(clip, riff(chunk("fmt ", kPcm) + kData)));
+    int defaultSounds = 0;
+    const std::unique_ptr<ClickSound> sound = makeMediaClickSound([&] { ++defaultSounds; });
+    const struct {
+        QString path;
+        int defaultSounds;  // after this play
+    } plays[] = {{dir.filePath(QStringLiteral("button.wav")), 1},
+                 {clip, 1},
+                 {dir.path(), 2},  // a folder is no clip
+                 {clip, 2},
+                 {dir.filePath(QStringLiteral("click.wav.missing")), 3}};
+    for (const auto& p : plays) {
+        sound->play(p.path);
+        EXPECT_EQ(defaultSounds, p.defaultSounds) << p.path.toStdString();
+    }
 }
 
 }  // namespace

@@ -97,47 +97,75 @@ TEST(LibrariesForm, WordListsAreReadAtCreation) {
     EXPECT_TRUE(form.Word2DatList.isEmpty());
 }
 
-// Word lists are read whole at start-up: a huge file, a huge line or a FIFO is refused by
-// name at once (the start then ends with that message), never read on and on.
-TEST(LibrariesForm, HostileWordListsAreRefusedByName) {
+// Lists the kiosk may meet start it: CR-only line ends make one entry, a long line is kept
+// whole, and the first draws give the entries the list's reading defines.
+TEST(LibrariesForm, OldLineEndsAndLongLinesStartTheKiosk) {
     TemplateKiosk kiosk;
-    const QByteArray longest(kMaxWordLineBytes, 'a');
+    const QString crOnly = QStringLiteral("聪明伶俐\r健康快乐\r像妈妈一样美");
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("word.dat")), gbk(crOnly + QLatin1Char('\r'))));
+    const QByteArray longLine(5000, 'a');
     ASSERT_TRUE(
-        writeFile(kiosk.path(QStringLiteral("fine.dat")), "short\r\n" + longest + "\r\nlast"));
+        writeFile(kiosk.path(QStringLiteral("word1.dat")), "short\r\n" + longLine + "\r\nlast"));
+    TFrmMain& form = kiosk.create();
+    EXPECT_EQ(form.WordDatList, QStringList{crOnly});
+    EXPECT_EQ(form.Word1DatList,
+              (QStringList{QStringLiteral("short"), QString::fromLatin1(longLine),
+                           QStringLiteral("last")}));
+    form.TestTwoed = false;
+    form.Sexed1 = true;
+    // The draws 0 and 0, then 8 and 2 of ten: here index 0 of one entry, 0 and 2 of three.
+    form.PickWords();
+    EXPECT_EQ(form.Word1, crOnly);
+    EXPECT_EQ(form.Word2, QStringLiteral("short"));
+}
+
+// Word lists are bounded in memory, not refused: the first 16 MiB and the first 2^20 entries
+// are kept, an unfinished line at the cut is left out, and nothing holds the start up. A FIFO
+// in a list's place is refused by name at once, never read.
+TEST(LibrariesForm, HugeWordListsAreReadUpToTheirBounds) {
+    TemplateKiosk kiosk;
+    QByteArray bigList;  // over the old 4 MiB, and every line kept
+    for (int i = 0; bigList.size() < (5 << 20); ++i)
+        bigList += "word" + QByteArray::number(i) + "\r\n";
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("big.dat")), bigList));
+    const QByteArray thousand = QByteArray(999, 'x') + '\n';
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("cut.dat")), thousand.repeated(17000)));
     ASSERT_TRUE(
-        writeFile(kiosk.path(QStringLiteral("longline.dat")), "short\n" + longest + "a\nlast"));
+        writeFile(kiosk.path(QStringLiteral("many.dat")), QByteArray("ab\n").repeated(1100000)));
     ASSERT_TRUE(makeSparseFile(kiosk.path(QStringLiteral("huge.dat")), 200 << 20));
-    ASSERT_TRUE(makeSparseFile(kiosk.path(QStringLiteral("oneline.dat")),
-                               50 << 20));  // 50 MB without a break
     ASSERT_TRUE(makeFifo(kiosk.path(QStringLiteral("pipe.dat"))));
-    EXPECT_EQ(loadWordList(kiosk.path(QStringLiteral("fine.dat"))).size(), 3);
     const struct {
         const char* name;
+        qsizetype entries;  // -1: refused
         const char* reason;
     } cases[] = {
-        {"longline.dat", "line 2 is 1025 bytes long, more than the 1024 allowed"},
-        {"huge.dat", "the file is 209715200 bytes, more than the 4194304 allowed"},
-        {"oneline.dat", "the file is 52428800 bytes, more than the 4194304 allowed"},
-        {"pipe.dat", "not a regular file"},
+        {"big.dat", bigList.count('\n'), nullptr},
+        {"cut.dat", qsizetype(kMaxWordListBytes / thousand.size()), nullptr},
+        {"many.dat", kMaxWordEntries, nullptr},
+        {"huge.dat", 0, nullptr},  // 16 MiB of zero bytes: blank, no line end
+        {"pipe.dat", -1, "not a regular file"},
     };
     for (const auto& c : cases) {
         const QString path = kiosk.path(QLatin1String(c.name));
         auto read = std::async(std::launch::async, [path] {
             try {
-                loadWordList(path);
-                return QStringLiteral("read");
+                return std::pair{loadWordList(path).size(), QString()};
             } catch (const KioskError& error) {
-                return error.text();
+                return std::pair{qsizetype(-1), error.text()};
             }
         });
-        ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
-        EXPECT_EQ(read.get(),
-                  QStringLiteral("Cannot read %1: %2").arg(path, QLatin1String(c.reason)));
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
+        const auto [entries, refusal] = read.get();
+        EXPECT_EQ(entries, c.entries) << c.name;
+        if (c.reason) {
+            EXPECT_EQ(refusal,
+                      QStringLiteral("Cannot read %1: %2").arg(path, QLatin1String(c.reason)));
+        }
     }
-    // At start-up the refusal ends the creation of the form.
-    ASSERT_TRUE(QFile::rename(kiosk.path(QStringLiteral("longline.dat")),
+    // The huge list as word1.dat: the kiosk starts.
+    ASSERT_TRUE(QFile::rename(kiosk.path(QStringLiteral("cut.dat")),
                               kiosk.path(QStringLiteral("word1.dat"))));
-    EXPECT_THROW(kiosk.create(), KioskError);
+    EXPECT_EQ(kiosk.create().Word1DatList.size(), qsizetype(kMaxWordListBytes / thousand.size()));
 }
 
 TEST(LibrariesForm, WishesChooseTheLibraries) {

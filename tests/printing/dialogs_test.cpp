@@ -26,7 +26,11 @@ Key ch(char c) {
 }
 const Key Enter{Qt::Key_Return}, KeypadEnter{Qt::Key_Enter, Qt::KeypadModifier},
     Esc{Qt::Key_Escape}, F7{Qt::Key_F7}, Backspace{Qt::Key_Backspace}, Up{Qt::Key_Up},
-    Down{Qt::Key_Down};
+    Down{Qt::Key_Down}, Tab{Qt::Key_Tab};
+// Keypad keys with NumLock off: 1, 3, 5 and the decimal point.
+const Key PadEnd{Qt::Key_End, Qt::KeypadModifier},
+    PadPageDown{Qt::Key_PageDown, Qt::KeypadModifier}, PadClear{Qt::Key_Clear, Qt::KeypadModifier},
+    PadDelete{Qt::Key_Delete, Qt::KeypadModifier};
 
 // Sends keys to whatever has the focus, as the keyboard does; stops once the dialog closed.
 void press(QDialog& dialog, const std::vector<Key>& keys) {
@@ -151,6 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
                   QDialog::Accepted,
                   3,
                   ""},
+        PaperKeys{"NumLock off: keypad 3 then keypad Enter",
+                  1,
+                  {PadPageDown, KeypadEnter},
+                  false,
+                  QDialog::Accepted,
+                  3,
+                  ""},
+        PaperKeys{"NumLock off: keypad 1 replaces the shown paper", 2, {PadEnd}, true, 0, 2, "1"},
+        PaperKeys{"NumLock off: keypad 5 empties the box", 1, {PadClear, Enter}, true, 0, 1, ""},
+        PaperKeys{"NumLock off: the keypad point cannot be typed", 1, {PadDelete}, true, 0, 1, "1"},
         PaperKeys{
             "the shown paper confirmed as it is", 2, {Enter}, false, QDialog::Accepted, 2, ""},
         PaperKeys{"5 empties the box", 1, {ch('5'), Enter}, true, 0, 1, ""},
@@ -303,6 +317,25 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    INT_MAX,
                    nullptr},
+        MarginKeys{"the lowest margin is shown and read as typed after Tab",
+                   {ch('-'), ch('2'), ch('1'), ch('4'), ch('7'), ch('4'), ch('8'), ch('3'), ch('6'),
+                    ch('4'), ch('8'), Tab},
+                   true,
+                   0,
+                   INT_MIN,
+                   "-2147483648"},
+        MarginKeys{"NumLock off: keypad 1, 3 and 5 type their digits",
+                   {PadEnd, PadPageDown, PadClear, Enter},
+                   false,
+                   1,
+                   135,
+                   nullptr},
+        MarginKeys{"NumLock off: the keypad point types a point",
+                   {PadEnd, PadDelete, PadClear},
+                   true,
+                   0,
+                   0,
+                   "1.5"},
         MarginKeys{"beyond 32 bits reads 0",
                    {ch('9'), ch('9'), ch('9'), ch('9'), ch('9'), ch('9'), ch('9'), ch('9'), ch('9'),
                     ch('9'), ch('9'), Enter},
@@ -320,6 +353,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "12"},
         MarginKeys{"Esc cancels", {ch('3'), Esc}, false, 2, 3, nullptr},
         MarginKeys{"F7 cancels", {ch('3'), F7}, false, 2, 3, nullptr}));
+
+// Neither button is the default: no default frame while the focus is in a text box, nor once
+// it has passed over the buttons and come back.
+TEST(PrintDialogs, NeitherButtonIsTheDefault) {
+    TFrmPrintMargin margins;
+    TFrmSelectPaper paper;
+    const struct {
+        QDialog* dialog;
+        QWidget* box;
+        QPushButton* buttons[2];
+    } dialogs[] = {{&margins, margins.SpinEdit1, {margins.Button1, margins.Button2}},
+                   {&paper, paper.Edit1, {paper.Button1, paper.Button2}}};
+    for (const auto& d : dialogs) {
+        showActive(*d.dialog);
+        const std::string name = d.dialog->windowTitle().toStdString();
+        for (QWidget* focus : {d.box, static_cast<QWidget*>(d.buttons[0]),
+                               static_cast<QWidget*>(d.buttons[1]), d.box}) {
+            focus->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            EXPECT_FALSE(d.buttons[0]->isDefault()) << name;
+            EXPECT_FALSE(d.buttons[1]->isDefault()) << name;
+        }
+        d.dialog->reject();
+    }
+}
 
 TEST(PrintMargin, ButtonsAndCloseBox) {
     const struct {

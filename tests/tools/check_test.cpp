@@ -117,6 +117,31 @@ bool storePrint(const QString& dir, int slot, Qt::GlobalColor shade) {
 
 }  // namespace
 
+// photo1 is offered when person 1 is a man, so it holds women; photo2 holds men. Told apart
+// by the picture: the demo's women wear long dark hair down beside the face, where a man's
+// portrait shows the bright studio.
+TEST_F(CheckTest, TheDemoPartnerPhotosHoldTheOtherSex) {
+    const struct {
+        const char* folder;
+        bool women;
+    } folders[] = {{"photo1", true}, {"photo2", false}};
+    for (const auto& f : folders) {
+        const QDir dir(demo() + QLatin1Char('/') + QLatin1String(f.folder));
+        const QStringList photos = dir.entryList(QDir::Files);
+        EXPECT_EQ(photos.size(), 3) << f.folder;
+        for (const QString& name : photos) {
+            const QImage photo(dir.filePath(name));
+            ASSERT_FALSE(photo.isNull()) << name.toStdString();
+            int brightness = 0, count = 0;
+            for (int y = 290; y < 310; ++y)
+                for (int x = 75; x < 85; ++x, ++count) brightness += qGray(photo.pixel(x, y));
+            const bool hairBesideTheFace = brightness / count < 100;
+            EXPECT_EQ(hairBesideTheFace, f.women)
+                << f.folder << "/" << name.toStdString() << ": brightness " << brightness / count;
+        }
+    }
+}
+
 TEST_F(CheckTest, TheDemoFolderIsCleanAndNothingIsWritten) {
     const QStringList before = folderState(demo());
     const ToolRun run = runTool({QStringLiteral("check"), demo()});
@@ -181,7 +206,7 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          "speak.wav: it has no sound data", 1},
         {"sound missing",
          [](const QString& d) { return QFile::remove(d + QStringLiteral("/button.wav")); },
-         "button.wav: missing (no sound when the mouse reaches a button)", 1},
+         "button.wav: missing (the desktop's bell sounds when the mouse reaches a button)", 1},
         {"paper out of range",
          [](const QString& d) { return setConfig(d, "PaperType=1", "PaperType=7"); },
          "config.dat: [Print] PaperType=7 is read as 7, not 1 (A6), 2 (A5) or 3 (A4): the kiosk "
@@ -292,6 +317,13 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
                              *encodeGbk(QStringLiteral("宝宝").repeated(20)) + "\r\n");
          },
          "word.dat: line 13 is too long: it runs", 1},
+        {"word list with line ends of CR alone is a note",
+         [](const QString& d) {
+             return appendTo(d + QStringLiteral("/word1.dat"), "one\rtwo\r\n");
+         },
+         "word1.dat: note: line 12 holds line ends of CR alone: the kiosk reads its 7 bytes as one "
+         "entry (save the list with CR LF or LF line ends)",
+         0},
         {"blank word list line is a note",
          [](const QString& d) { return appendTo(d + QStringLiteral("/word2.dat"), "  \r\n"); },
          "word2.dat: note: line 12 is empty (the kiosk skips it)", 0},
@@ -318,7 +350,9 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
                                 back + QStringLiteral("camera2_2.bmp"));
          },
          "back/ slot 2: Archive slot 2 cannot be recalled: {dir}/back/camera2_2.bmp belongs to "
-         "another print (its reprint stops there)",
+         "another print (its reprint stops there); to repair it, put that print's own picture "
+         "back, or delete camera1_2.bmp, camera2_2.bmp and BmpBaby_2.bmp: the slot is then empty "
+         "and its reprint does nothing",
          1},
         {"archive slot finished from its staging file, PostPrintId behind the stamps",
          [](const QString& d) {
