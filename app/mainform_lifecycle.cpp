@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "accounts/sender.h"
 #include "capture/capturedevice.h"
 #include "platform/bitmap.h"
 #include "platform/errorbox.h"
@@ -142,6 +143,7 @@ void TFrmMain::FormShow() {
         RequestEnd(1);
         return;
     }
+    OpenJournal();
     LoadButtonPictures();
     PnlVideo->setGeometry(WorkRect.toQRect());
     ConnectCapture();

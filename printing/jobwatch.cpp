@@ -30,13 +30,20 @@ void PrintJobWatch::poll() {
         } else if (isJobFault(status)) {
             QString message = status.message;
             if (message.isEmpty()) message = QStringLiteral("printer \"%1\" stopped").arg(queue_);
+            const int job = jobId_;
             jobId_ = 0;
             timer_.stop();
+            emit outcome(queue_, job, QStringLiteral("fault: ") + message);
             emit fault(message);
             return;
         } else if (isJobOver(status)) {
+            const int job = jobId_;
             jobId_ = 0;
             timer_.stop();
+            emit outcome(queue_, job,
+                         status.jobState == 9   ? QStringLiteral("completed")
+                         : status.jobState == 7 ? QStringLiteral("canceled")
+                                                : QStringLiteral("aborted"));
             return;
         }
     }

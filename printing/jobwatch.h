@@ -29,6 +29,9 @@ class PrintJobWatch : public QObject {
   signals:
     // The queue's own state message (or its state reasons when it gives none).
     void fault(const QString& message);
+    // How the job ended, once: "completed", "canceled", "aborted", or "fault: " and the message
+    // fault() gave. For the print journal.
+    void outcome(const QString& queue, int jobId, const QString& outcome);
 
   private:
     void poll();

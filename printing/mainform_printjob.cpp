@@ -117,9 +117,9 @@ void TFrmMain::PrintResult() {
                                PrintBottomMargin};
     const PrintLayout layout = computePrintLayout(paper, margins, dpi, ResultBitmap.size());
 
-    const QImage picture = fullResolutionWanted(ProgramDir)
-                               ? BuildPrintPicture(layout.picture.toQRect())
-                               : ResultBitmap;
+    PrintedFullResolution = fullResolutionWanted(ProgramDir);
+    const QImage picture =
+        PrintedFullResolution ? BuildPrintPicture(layout.picture.toQRect()) : ResultBitmap;
     QBuffer document;
     document.open(QIODevice::WriteOnly);
     {
@@ -145,21 +145,28 @@ void TFrmMain::PrintResult() {
     target->deliver(document.data());
 
     // The spooler has the job now: it is counted, and followed in case the printer stops.
+    PrintedQueue = target->destination();
+    PrintedJobId = target->jobId();
     if (target->jobId() > 0) WatchPrintJob(target->destination(), target->jobId());
     RecordPrint();
 }
 
+// The journal's row is made with the count and written last: a save that fails before it
+// leaves the row waiting in memory, written with the next print like out.dat's count.
 void TFrmMain::RecordPrint() {
     CountPrint();
+    JournalPrint();
     SaveStats();
     ArchiveResult();
     SaveSettings();
+    SaveJournal();
 }
 
 void TFrmMain::WatchPrintJob(const QString& queue, int jobId) {
     if (!PrintWatch) {
         PrintWatch = new PrintJobWatch(this);
         connect(PrintWatch, &PrintJobWatch::fault, this, &TFrmMain::PrintJobFault);
+        connect(PrintWatch, &PrintJobWatch::outcome, this, &TFrmMain::JournalOutcome);
     }
     PrintWatch->watch(queue, jobId);
 }
