@@ -14,7 +14,7 @@ namespace {
 
 // Two connections share the file (the form's and the sender's); one waits for the other's
 // short transaction rather than failing.
-constexpr int kBusyTimeoutMs = 2000;
+constexpr int kBusyTimeoutMs = 5000;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS prints ("

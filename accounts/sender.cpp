@@ -8,35 +8,31 @@
 
 namespace accounts {
 
-int64_t sendPending(Journal& journal, ServerConnection& connection, const SenderOptions& options,
-                    QString* error) {
-    int64_t sent = 0;
+SendResult sendPending(Journal& journal, ServerConnection& connection,
+                       const SenderOptions& options) {
+    SendResult result;
+    auto failed = [&](SendResult::Status status, const QString& error) {
+        result.status = status;
+        result.error = error;
+        return result;
+    };
     for (;;) {
         const std::vector<PrintRecord> rows = journal.unsent(options.batchRows);
         if (rows.empty()) break;
-        if (!sendPrints(connection, options.kiosk, rows, options.hook)) {
-            *error = connection.error();
-            return -1;
-        }
-        if (!journal.markSent(rows)) {
-            *error = journal.error();
-            return -1;
-        }
-        sent += int64_t(rows.size());
+        if (!sendPrints(connection, options.kiosk, rows, options.hook))
+            return failed(SendResult::ServerFailed, connection.error());
+        if (!journal.markSent(rows)) return failed(SendResult::JournalFailed, journal.error());
+        result.sent += int64_t(rows.size());
     }
     for (;;) {
         const std::vector<PrintRecord> rows = journal.unsentOutcomes(options.batchRows);
         if (rows.empty()) break;
-        if (!sendOutcomes(connection, options.kiosk, rows, options.hook)) {
-            *error = connection.error();
-            return -1;
-        }
-        if (!journal.markOutcomesSent(rows)) {
-            *error = journal.error();
-            return -1;
-        }
+        if (!sendOutcomes(connection, options.kiosk, rows, options.hook))
+            return failed(SendResult::ServerFailed, connection.error());
+        if (!journal.markOutcomesSent(rows))
+            return failed(SendResult::JournalFailed, journal.error());
     }
-    return sent;
+    return result;
 }
 
 AccountsSender::AccountsSender(SenderOptions options) : options_(std::move(options)) {
@@ -76,18 +72,18 @@ void AccountsSender::run() {
             if (stop_) return;
             woken_ = false;
         }
-        QString error;
-        int64_t sent = -1;
+        SendResult result;
         if (!journal.isOpen() && !journal.openExisting(options_.journalPath, false)) {
-            error = journal.error();
+            result = {0, SendResult::JournalFailed, journal.error()};
         } else if (!connection_.connected() &&
                    !connection_.connect(options_.server, options_.bounds)) {
-            error = connection_.error();
+            result = {0, SendResult::ServerFailed, connection_.error()};
         } else {
-            sent = sendPending(journal, connection_, options_, &error);
+            result = sendPending(journal, connection_, options_);
         }
-        if (sent >= 0) {
-            sent_ += sent;
+        sent_ += result.sent;
+        const QString error = result.error;
+        if (result.done()) {
             if (!lastError.isEmpty())
                 std::fprintf(stderr, "velmora: the accounts server takes rows again\n");
             lastError.clear();
@@ -95,11 +91,16 @@ void AccountsSender::run() {
             continue;
         }
         ++failures_;
-        connection_.disconnect();  // a failed call leaves the connection in doubt
         if (error != lastError)
             std::fprintf(stderr, "velmora: prints not sent to the accounts server, trying again: %s\n",
                          qPrintable(error));
         lastError = error;
+        if (result.status == SendResult::JournalFailed) {
+            // The kiosk held the journal a moment: soon again, the server is not to blame.
+            pauseMs = options_.firstPauseMs;
+            continue;
+        }
+        connection_.disconnect();  // a failed call leaves the connection in doubt
         pauseMs = pauseMs == 0 ? options_.firstPauseMs
                                : std::min(pauseMs * 2, options_.longestPauseMs);
     }

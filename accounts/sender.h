@@ -30,10 +30,16 @@ struct SenderOptions {
     std::function<void(SendStage)> hook;  // tests: act between the commit and the marking
 };
 
-// One pass on the calling thread: everything unsent, batch by batch. The rows sent, or -1
-// when the server or the journal failed (error says which).
-int64_t sendPending(Journal& journal, ServerConnection& connection, const SenderOptions& options,
-                    QString* error);
+// One pass on the calling thread: everything unsent, batch by batch.
+struct SendResult {
+    int64_t sent = 0;  // rows the server committed and the journal marked, also on a failure
+    enum Status { Done, ServerFailed, JournalFailed };
+    Status status = Done;
+    QString error;
+    bool done() const { return status == Done; }
+};
+SendResult sendPending(Journal& journal, ServerConnection& connection,
+                       const SenderOptions& options);
 
 class AccountsSender {
   public:

@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils poppler-utils pulseaudio pulseaudio-utils strace
     cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint
     clang-14 libclang-rt-14-dev clang-format clang-tidy-14 procps
+    libsqlite3-dev libpq-dev postgresql-15
 )
 
 missing=()

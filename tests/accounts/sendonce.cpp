@@ -36,12 +36,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(connection.error()));
         return 1;
     }
-    QString error;
-    const int64_t sent = accounts::sendPending(journal, connection, options, &error);
-    if (sent < 0) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    const accounts::SendResult result = accounts::sendPending(journal, connection, options);
+    if (!result.done()) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error));
         return 1;
     }
-    std::printf("%lld\n", static_cast<long long>(sent));
+    std::printf("%lld\n", static_cast<long long>(result.sent));
     return 0;
 }
