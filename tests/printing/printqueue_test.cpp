@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/journal.h"
 #include "pdftools.h"
 #include "platform/errors.h"
 #include "printing/cupsqueue.h"
@@ -626,7 +627,8 @@ TEST_F(PrintQueue, AStoppedQueueIsReportedOnceAndThePrintCounts) {
     configurePrinter("Name=Selphy\r\n");
     ErrorBoxRecorder boxes;
     printConfirmed();
-    EXPECT_GT(watchedJob(), 0);
+    const int job = watchedJob();
+    EXPECT_GT(job, 0);
     EXPECT_EQ(stats::Total(k.form->StatsImage, 1), 1u) << "the spooler accepted it: it counts";
     EXPECT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 1u);
 
@@ -638,6 +640,14 @@ TEST_F(PrintQueue, AStoppedQueueIsReportedOnceAndThePrintCounts) {
     EXPECT_LT(took.elapsed(), 5000);
     QTest::qWait(3 * PrintJobWatch::kPollMs);
     EXPECT_EQ(boxes.texts.size(), 1) << "once per job";
+    // The print's row in the journal names the queue and the job, and how the job ended.
+    accounts::Journal journal;
+    ASSERT_TRUE(journal.openExisting(k.path(accounts::kJournalFileName), true));
+    const std::vector<accounts::PrintRecord> rows = journal.unsent(10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].queue, kSelphy);
+    EXPECT_EQ(rows[0].jobId, job);
+    EXPECT_EQ(rows[0].outcome, QStringLiteral("fault: Paper tray empty"));
     scheduler->lp(QStringLiteral("cancel"), {QStringLiteral("-a"), kSelphy});
     scheduler->lp(QStringLiteral("cupsenable"), {kSelphy});
 }
