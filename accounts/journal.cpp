@@ -131,8 +131,8 @@ bool Journal::exec(const char* sql) {
 QString Journal::integrity(const QString& path) {
     sqlite3* db = nullptr;
     // Read-only, and immutable=0: a journal with a WAL is read with its committed rows.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
         sqlite3_close_v2(db);
         return why;
@@ -153,7 +153,8 @@ QString Journal::integrity(const QString& path) {
         sqlite3_stmt* t = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT count(*) FROM prints, journal LIMIT 1", -1, &t,
                                nullptr) != SQLITE_OK)
-            result = QStringLiteral("not a print journal: ") + QString::fromUtf8(sqlite3_errmsg(db));
+            result =
+                QStringLiteral("not a print journal: ") + QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(t);
     }
     sqlite3_close_v2(db);
@@ -232,8 +233,8 @@ bool Journal::openExisting(const QString& path, bool readOnly) {
         error_ = QStringLiteral("%1 is missing").arg(fullPath(path));
         return false;
     }
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_FULLMUTEX;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     if (!openDatabase(path, flags)) return false;
     if (!readOnly && !exec("PRAGMA synchronous=FULL")) {
         close();
@@ -262,17 +263,18 @@ void Journal::append(std::vector<PrintRecord>& rows) {
     int64_t next = 0;
     {
         SqliteStatement last(db_,
-                       "SELECT coalesce(max(seq) + 1, (SELECT value FROM journal WHERE key = "
-                       "'first_seq'), 1) FROM prints");
+                             "SELECT coalesce(max(seq) + 1, (SELECT value FROM journal WHERE key = "
+                             "'first_seq'), 1) FROM prints");
         if (!last.ok() || last.step() != SQLITE_ROW) refuse(QString::fromUtf8(sqlite3_errmsg(db_)));
         next = last.integer(0);
     }
     {
-        SqliteStatement put(db_,
-                      "INSERT INTO prints (seq, printed_at, paper, reprint_slot, board_library, "
-                      "board_index, baby_library, baby_index, twins, queue, job_id, "
-                      "full_resolution, outcome, outcome_at) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SqliteStatement put(
+            db_,
+            "INSERT INTO prints (seq, printed_at, paper, reprint_slot, board_library, "
+            "board_index, baby_library, baby_index, twins, queue, job_id, "
+            "full_resolution, outcome, outcome_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         if (!put.ok()) refuse(QString::fromUtf8(sqlite3_errmsg(db_)));
         for (PrintRecord& r : rows) {
             r.seq = next++;
@@ -303,8 +305,8 @@ bool Journal::recordOutcome(const QString& queue, int jobId, const QString& outc
                             const QDateTime& at) {
     if (!db_) return false;
     SqliteStatement s(db_,
-                "UPDATE prints SET outcome = ?, outcome_at = ?, outcome_sent = 0 WHERE seq = "
-                "(SELECT max(seq) FROM prints WHERE queue = ? AND job_id = ?)");
+                      "UPDATE prints SET outcome = ?, outcome_at = ?, outcome_sent = 0 WHERE seq = "
+                      "(SELECT max(seq) FROM prints WHERE queue = ? AND job_id = ?)");
     if (!s.ok()) return false;
     s.bind(1, outcome);
     s.bind(2, isoTimeText(at));
@@ -316,8 +318,8 @@ bool Journal::recordOutcome(const QString& queue, int jobId, const QString& outc
 std::vector<PrintRecord> Journal::unsent(int limit) {
     std::vector<PrintRecord> rows;
     if (!db_) return rows;
-    const QByteArray sql = QByteArray("SELECT ") + kRowColumns +
-                           " FROM prints WHERE sent = 0 ORDER BY seq LIMIT ?";
+    const QByteArray sql =
+        QByteArray("SELECT ") + kRowColumns + " FROM prints WHERE sent = 0 ORDER BY seq LIMIT ?";
     SqliteStatement s(db_, sql.constData());
     if (!s.ok()) return rows;
     s.bind(1, limit);
@@ -344,8 +346,8 @@ bool Journal::markSent(const std::vector<PrintRecord>& rows) {
     // A row whose outcome went with it needs no second sending of that outcome; an outcome
     // learned meanwhile (another value) is still to be sent.
     SqliteStatement s(db_,
-                "UPDATE prints SET sent = 1, outcome_sent = (outcome IS NOT NULL AND "
-                "outcome IS ?) WHERE seq = ?");
+                      "UPDATE prints SET sent = 1, outcome_sent = (outcome IS NOT NULL AND "
+                      "outcome IS ?) WHERE seq = ?");
     for (const PrintRecord& r : rows) {
         if (!r.outcome.isEmpty()) s.bind(1, r.outcome);  // unbound: NULL
         s.bind(2, r.seq);
@@ -402,11 +404,12 @@ std::optional<JournalSummary> Journal::summary() {
         }
     }
     {
-        SqliteStatement s(db_,
-                    "SELECT (SELECT count(*) FROM prints WHERE sent = 0),"
-                    " (SELECT count(*) FROM prints WHERE sent = 1 AND outcome IS NOT NULL AND "
-                    "outcome_sent = 0),"
-                    " (SELECT printed_at FROM prints WHERE sent = 0 ORDER BY seq LIMIT 1)");
+        SqliteStatement s(
+            db_,
+            "SELECT (SELECT count(*) FROM prints WHERE sent = 0),"
+            " (SELECT count(*) FROM prints WHERE sent = 1 AND outcome IS NOT NULL AND "
+            "outcome_sent = 0),"
+            " (SELECT printed_at FROM prints WHERE sent = 0 ORDER BY seq LIMIT 1)");
         if (!s.ok() || s.step() != SQLITE_ROW) return std::nullopt;
         sum.unsent = s.integer(0);
         sum.outcomesUnsent = s.integer(1);

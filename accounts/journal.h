@@ -54,10 +54,10 @@ struct JournalSummary {
 class Journal {
   public:
     enum class Opened {
-        Existing,       // the journal was there and is sound
-        Created,        // there was none: a new one
+        Existing,         // the journal was there and is sound
+        Created,          // there was none: a new one
         ReplacedDamaged,  // the file was damaged: set aside under setAsidePath(), a new one made
-        Failed,         // no journal could be opened or made; error() says why
+        Failed,           // no journal could be opened or made; error() says why
     };
 
     Journal() = default;

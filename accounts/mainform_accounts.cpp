@@ -30,8 +30,8 @@ void TFrmMain::OpenJournal() {
             break;
     }
 
-    const accounts::AccountsSettings settings =
-        accounts::readAccountsSettings(ProfileFile::load(ProgramDir + QStringLiteral("config.dat")));
+    const accounts::AccountsSettings settings = accounts::readAccountsSettings(
+        ProfileFile::load(ProgramDir + QStringLiteral("config.dat")));
     if (!settings.refused.isEmpty())
         std::fprintf(stderr, "velmora: nothing sent to the accounts server: %s\n",
                      qPrintable(settings.refused));

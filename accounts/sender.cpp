@@ -92,7 +92,8 @@ void AccountsSender::run() {
         }
         ++failures_;
         if (error != lastError)
-            std::fprintf(stderr, "velmora: prints not sent to the accounts server, trying again: %s\n",
+            std::fprintf(stderr,
+                         "velmora: prints not sent to the accounts server, trying again: %s\n",
                          qPrintable(error));
         lastError = error;
         if (result.status == SendResult::JournalFailed) {
@@ -101,8 +102,8 @@ void AccountsSender::run() {
             continue;
         }
         connection_.disconnect();  // a failed call leaves the connection in doubt
-        pauseMs = pauseMs == 0 ? options_.firstPauseMs
-                               : std::min(pauseMs * 2, options_.longestPauseMs);
+        pauseMs =
+            pauseMs == 0 ? options_.firstPauseMs : std::min(pauseMs * 2, options_.longestPauseMs);
     }
 }
 

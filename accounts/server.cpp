@@ -45,7 +45,8 @@ QString placeholders(int rows, int columns) {
     int n = 1;
     for (int r = 0; r < rows; ++r) {
         text += r ? QStringLiteral(",(") : QStringLiteral("(");
-        for (int c = 0; c < columns; ++c) text += (c ? QStringLiteral(",$") : QStringLiteral("$")) + QString::number(n++);
+        for (int c = 0; c < columns; ++c)
+            text += (c ? QStringLiteral(",$") : QStringLiteral("$")) + QString::number(n++);
         text += QLatin1Char(')');
     }
     return text;
@@ -88,7 +89,8 @@ std::optional<QString> serverProblem(const QString& server) {
     PQconninfoOption* options =
         PQconninfoParse(connectionString(server).toUtf8().constData(), &message);
     if (!options) {
-        QString why = message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
+        QString why =
+            message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
         PQfreemem(message);
         return QStringLiteral("not a connection string libpq reads: ") + why;
     }
@@ -117,10 +119,10 @@ bool ServerConnection::connect(const QString& server, const CallBounds& bounds) 
     const QByteArray timeout = QByteArray::number(bounds.connectTimeoutS);
     const QByteArray tcpTimeout = QByteArray::number(bounds.statementTimeoutMs + 5000);
     // The string's own values come first; the bounds after it override any of its own.
-    const char* keywords[] = {"dbname",          "connect_timeout", "tcp_user_timeout",
+    const char* keywords[] = {"dbname",          "connect_timeout",  "tcp_user_timeout",
                               "keepalives_idle", "application_name", nullptr};
-    const char* values[] = {dbname.constData(), timeout.constData(), tcpTimeout.constData(), "10",
-                            "velmora", nullptr};
+    const char* values[] = {
+        dbname.constData(), timeout.constData(), tcpTimeout.constData(), "10", "velmora", nullptr};
     pg_conn* conn = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(conn) != CONNECTION_OK) {
         error_ = pqError(conn);
@@ -128,7 +130,8 @@ bool ServerConnection::connect(const QString& server, const CallBounds& bounds) 
         return false;
     }
     // The server's notices ("skipping", "already exists") are nobody's business here.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     {
         const std::lock_guard<std::mutex> lock(cancelLock_);
         conn_ = conn;
@@ -211,24 +214,24 @@ bool sendPrints(ServerConnection& connection, const QString& kiosk,
     std::vector<QString> outcomes;
     int outcomeRows = 0;
     for (const PrintRecord& r : rows) {
-        params.insert(params.end(),
-                      {kiosk, QString::number(r.seq), isoTimeText(r.printedAt),
-                       QString::number(r.printedAt.offsetFromUtc() / 60), QString::number(r.paper),
-                       QString::number(r.reprintSlot), QString::number(r.boardLibrary),
-                       QString::number(r.boardIndex), QString::number(r.babyLibrary),
-                       QString::number(r.babyIndex), QString::fromLatin1(r.twins ? "t" : "f"),
-                       r.queue, QString::number(r.jobId),
-                       QString::fromLatin1(r.fullResolution ? "t" : "f")});
+        params.insert(
+            params.end(),
+            {kiosk, QString::number(r.seq), isoTimeText(r.printedAt),
+             QString::number(r.printedAt.offsetFromUtc() / 60), QString::number(r.paper),
+             QString::number(r.reprintSlot), QString::number(r.boardLibrary),
+             QString::number(r.boardIndex), QString::number(r.babyLibrary),
+             QString::number(r.babyIndex), QString::fromLatin1(r.twins ? "t" : "f"), r.queue,
+             QString::number(r.jobId), QString::fromLatin1(r.fullResolution ? "t" : "f")});
         if (!r.outcome.isEmpty()) {
             outcomes.insert(outcomes.end(),
                             {kiosk, QString::number(r.seq), r.outcome, isoTimeText(r.outcomeAt)});
             ++outcomeRows;
         }
     }
-    std::vector<ServerStatement> statements{
-        {QString::fromLatin1(kPrintInsert) + placeholders(int(rows.size()), kPrintColumns) +
-             QString::fromLatin1(kSkipKnown),
-         std::move(params)}};
+    std::vector<ServerStatement> statements{{QString::fromLatin1(kPrintInsert) +
+                                                 placeholders(int(rows.size()), kPrintColumns) +
+                                                 QString::fromLatin1(kSkipKnown),
+                                             std::move(params)}};
     // In the same transaction, so one commit decides for the rows and their outcomes.
     if (outcomeRows > 0)
         statements.push_back({QString::fromLatin1(kOutcomeInsert) +
@@ -239,18 +242,19 @@ bool sendPrints(ServerConnection& connection, const QString& kiosk,
 }
 
 bool sendOutcomes(ServerConnection& connection, const QString& kiosk,
-                  const std::vector<PrintRecord>& rows, const std::function<void(SendStage)>& hook) {
+                  const std::vector<PrintRecord>& rows,
+                  const std::function<void(SendStage)>& hook) {
     if (rows.empty()) return true;
     std::vector<QString> params;
     for (const PrintRecord& r : rows)
         params.insert(params.end(),
                       {kiosk, QString::number(r.seq), r.outcome, isoTimeText(r.outcomeAt)});
-    return sendInTransaction(connection,
-                             {{QString::fromLatin1(kOutcomeInsert) +
-                                   placeholders(int(rows.size()), kOutcomeColumns) +
-                                   QString::fromLatin1(kSkipKnown),
-                               std::move(params)}},
-                             hook);
+    return sendInTransaction(
+        connection,
+        {{QString::fromLatin1(kOutcomeInsert) + placeholders(int(rows.size()), kOutcomeColumns) +
+              QString::fromLatin1(kSkipKnown),
+          std::move(params)}},
+        hook);
 }
 
 bool createTables(ServerConnection& connection) {

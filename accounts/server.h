@@ -23,7 +23,7 @@ namespace accounts {
 // postgresql:// address) or the name of a service in the owner's service file; Kiosk= the
 // kiosk's name on the server (default: the host name).
 struct AccountsSettings {
-    QString server;   // as written; empty: the kiosk sends nothing
+    QString server;  // as written; empty: the kiosk sends nothing
     QString kiosk;
     QString refused;  // why Server= is not used (a password in it, a string libpq refuses)
     bool sending() const { return !server.isEmpty() && refused.isEmpty(); }

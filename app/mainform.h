@@ -273,9 +273,9 @@ class TFrmMain : public QWidget {
     int ReprintSlot = 0;
 
     // --- The print journal and the accounts server (accounts/mainform_accounts.cpp)
-    void OpenJournal();    // prints.db, and the sender when [Accounts] Server= is set
-    void JournalPrint();   // the counted print's row, kept until SaveJournal writes it
-    void SaveJournal();    // throws KioskError naming prints.db; the rows then wait in memory
+    void OpenJournal();   // prints.db, and the sender when [Accounts] Server= is set
+    void JournalPrint();  // the counted print's row, kept until SaveJournal writes it
+    void SaveJournal();   // throws KioskError naming prints.db; the rows then wait in memory
     void JournalOutcome(const QString& queue, int jobId, const QString& outcome);
 
     // Written by OpenJournal, JournalPrint, SaveJournal and JournalOutcome.

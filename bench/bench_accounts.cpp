@@ -30,8 +30,9 @@ PgCluster* benchCluster(benchmark::State& state) {
         accounts::ServerConnection admin;
         if (admin.connect(c->conninfo(), {})) {
             accounts::createTables(admin);
-            admin.exec(QStringLiteral("CREATE ROLE velmora_kiosk NOLOGIN; GRANT INSERT ON "
-                                      "velmora_prints, velmora_print_outcomes TO velmora_kiosk"));
+            admin.exec(
+                QStringLiteral("CREATE ROLE velmora_kiosk NOLOGIN; GRANT INSERT ON "
+                               "velmora_prints, velmora_print_outcomes TO velmora_kiosk"));
         }
         return c;
     }();

@@ -101,8 +101,8 @@ QByteArray number(int n) {
 // Every kiosk's years, each followed by its months and their days, as the stats command
 // lists out.dat; then the kiosk's total, and at the end the chain's.
 void printReport(const Days& days, bool csv) {
-    const char* const header = csv ? "kiosk,year,month,day,A6,A5,A4,total\n"
-                                   : "%-16s %-6s %5s %4s %10s %10s %10s %10s\n";
+    const char* const header =
+        csv ? "kiosk,year,month,day,A6,A5,A4,total\n" : "%-16s %-6s %5s %4s %10s %10s %10s %10s\n";
     if (csv)
         std::printf("%s", header);
     else
@@ -172,8 +172,9 @@ KioskChartData kioskChart(const Days& days, const QDate& from, const QDate& to) 
                                : QString::number(d.year());
     };
     std::map<QString, size_t> index;
-    for (QDate d = first; d <= last;
-         d = by == ByDay ? d.addDays(1) : by == ByMonth ? d.addMonths(1) : d.addYears(1)) {
+    for (QDate d = first; d <= last; d = by == ByDay     ? d.addDays(1)
+                                         : by == ByMonth ? d.addMonths(1)
+                                                         : d.addYears(1)) {
         index[key(d)] = data.groups.size();
         data.groups.push_back({key(d), std::vector<uint64_t>(size_t(data.kiosks.size()), 0)});
     }
@@ -189,8 +190,8 @@ KioskChartData kioskChart(const Days& days, const QDate& from, const QDate& to) 
         }
         ++k;
     }
-    const QString period = QStringLiteral("%1 至 %2").arg(first.toString(Qt::ISODate),
-                                                          last.toString(Qt::ISODate));
+    const QString period =
+        QStringLiteral("%1 至 %2").arg(first.toString(Qt::ISODate), last.toString(Qt::ISODate));
     data.title = by == ByDay     ? QStringLiteral("各店每日打印数量 (%1)").arg(period)
                  : by == ByMonth ? QStringLiteral("各店每月打印数量 (%1)").arg(period)
                                  : QStringLiteral("各店每年打印数量 (%1)").arg(period);

@@ -434,7 +434,8 @@ void checkJournal(Report& report, const QString& dir) {
     const QString copied = copy.filePath(name);
     bool copiedAll = copy.isValid() && QFile::copy(dir + name, copied);
     if (copiedAll && QFileInfo::exists(dir + name + QStringLiteral("-wal")))
-        copiedAll = QFile::copy(dir + name + QStringLiteral("-wal"), copied + QStringLiteral("-wal"));
+        copiedAll =
+            QFile::copy(dir + name + QStringLiteral("-wal"), copied + QStringLiteral("-wal"));
     if (!copiedAll) {
         report.problem(name, QStringLiteral("cannot be read"));
         return;

@@ -46,10 +46,10 @@ inline PgCluster& cluster() {
     return *ClusterEnvironment::cluster;
 }
 
-#define REQUIRE_CLUSTER()                                                        \
-    do {                                                                         \
-        if (!accountstest::cluster().started())                                  \
-            GTEST_SKIP() << accountstest::cluster().why().toStdString();         \
+#define REQUIRE_CLUSTER()                                                \
+    do {                                                                 \
+        if (!accountstest::cluster().started())                          \
+            GTEST_SKIP() << accountstest::cluster().why().toStdString(); \
     } while (0)
 
 // A statement as the cluster's superuser; its rows.

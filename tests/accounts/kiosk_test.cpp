@@ -45,7 +45,9 @@ struct PrintingKiosk {
         QTest::keyClick(k.form.get(), Qt::Key_F2);
         return errors.texts;
     }
-    uint32_t counted() const { return stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1); }
+    uint32_t counted() const {
+        return stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1);
+    }
     accounts::JournalSummary summary() const {
         accounts::Journal j;
         EXPECT_TRUE(j.openExisting(journal(), true)) << j.error().toStdString();
@@ -86,8 +88,8 @@ TEST(KioskAccounts, WithoutAccountsEachPrintIsARowBesideOutDat) {
 TEST(KioskAccounts, PrintsReachTheServerAndAPrintWhileItIsDownFollowsItsReturn) {
     REQUIRE_CLUSTER();
     const QString name = QStringLiteral("mall-kiosk");
-    PrintingKiosk kiosk("[Accounts]\r\nServer=" + addKiosk(name).toUtf8() + "\r\nKiosk=" +
-                        name.toUtf8() + "\r\n");
+    PrintingKiosk kiosk("[Accounts]\r\nServer=" + addKiosk(name).toUtf8() +
+                        "\r\nKiosk=" + name.toUtf8() + "\r\n");
     kiosk.start();
     ASSERT_TRUE(kiosk.k.form->AccountsSending);
     QDateTime printed = QDateTime::currentDateTime();
@@ -99,8 +101,8 @@ TEST(KioskAccounts, PrintsReachTheServerAndAPrintWhileItIsDownFollowsItsReturn) 
     ASSERT_TRUE(cluster().stop());
     ErrorBoxRecorder boxes;
     ASSERT_EQ(errorLines(kiosk.print()), "") << "the attendant hears nothing of the server";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return kiosk.k.form->AccountsSending->failures() > 0; },
-                                10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return kiosk.k.form->AccountsSending->failures() > 0; }, 10000));
     QTest::qWait(3000);  // down a while: the pause has grown
     ASSERT_TRUE(cluster().start());
     const QDateTime back = QDateTime::currentDateTime();
@@ -117,8 +119,7 @@ TEST(KioskAccounts, DamagedJournalIsSetAsideTheKioskStartsAndCheckReportsIt) {
     writeFile(kiosk.journal(), QByteArray("SQLite format 3") + QByteArray(4096, '\x5a'));
     const ToolRun before = runTool({QStringLiteral("check"), kiosk.k.dir.path()});
     EXPECT_EQ(before.exitCode, 1);
-    EXPECT_TRUE(before.lines.join(QLatin1Char('\n'))
-                    .contains(QLatin1String("prints.db: damaged")))
+    EXPECT_TRUE(before.lines.join(QLatin1Char('\n')).contains(QLatin1String("prints.db: damaged")))
         << before.lines.join(QLatin1Char('\n')).toStdString();
 
     kiosk.start();
@@ -193,10 +194,10 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
         " ('rep-west', 1, '2026-01-01T10:00:00+00:00', 0, 3),"
         " ('rep-west', 2, '2026-02-03T10:00:00+00:00', 0, 3)) AS v(k, s, t, o, p)"));
     const QString server = cluster().conninfo();
-    const ToolRun csv = runTool({QStringLiteral("accounts"), QStringLiteral("report"), server,
-                                 QStringLiteral("--from"), QStringLiteral("2025-12-01"),
-                                 QStringLiteral("--to"), QStringLiteral("2026-02-28"),
-                                 QStringLiteral("--csv")});
+    const ToolRun csv =
+        runTool({QStringLiteral("accounts"), QStringLiteral("report"), server,
+                 QStringLiteral("--from"), QStringLiteral("2025-12-01"), QStringLiteral("--to"),
+                 QStringLiteral("2026-02-28"), QStringLiteral("--csv")});
     ASSERT_EQ(csv.exitCode, 0) << csv.errors.toStdString();
     const QStringList expected{
         QStringLiteral("kiosk,year,month,day,A6,A5,A4,total"),
@@ -221,10 +222,10 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
     for (const char* name : {"chain.png", "chain.svg"}) {
         SCOPED_TRACE(name);
         const QString chart = out.filePath(QString::fromLatin1(name));
-        const ToolRun run = runTool({QStringLiteral("accounts"), QStringLiteral("report"), server,
-                                     QStringLiteral("--from"), QStringLiteral("2026-01-01"),
-                                     QStringLiteral("--to"), QStringLiteral("2026-01-31"),
-                                     QStringLiteral("--chart"), chart});
+        const ToolRun run =
+            runTool({QStringLiteral("accounts"), QStringLiteral("report"), server,
+                     QStringLiteral("--from"), QStringLiteral("2026-01-01"), QStringLiteral("--to"),
+                     QStringLiteral("2026-01-31"), QStringLiteral("--chart"), chart});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_TRUE(run.lines.contains(QStringLiteral(
             "All kiosks       total                      1          1          1          3")))
@@ -250,7 +251,8 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
     const ToolRun refused = runTool({QStringLiteral("accounts"), QStringLiteral("report"),
                                      server + QStringLiteral(" password=x")});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.errors.contains(QLatin1String("~/.pgpass"))) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QLatin1String("~/.pgpass")))
+        << refused.errors.toStdString();
 }
 
 }  // namespace

@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: velmora-accounts-send-once JOURNAL CONNINFO KIOSK "
-                             "[--kill-after-commit]\n");
+        std::fprintf(stderr,
+                     "usage: velmora-accounts-send-once JOURNAL CONNINFO KIOSK "
+                     "[--kill-after-commit]\n");
         return 2;
     }
     accounts::SenderOptions options;

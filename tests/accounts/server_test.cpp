@@ -121,7 +121,8 @@ TEST(AccountsServer, KioskKilledBetweenCommitAndMarkingSendsNothingTwice) {
     killedRun.start(sendOnce, {f.path(), cluster().conninfo(kiosk), kiosk,
                                QStringLiteral("--kill-after-commit")});
     ASSERT_TRUE(killedRun.waitForFinished(30000));
-    EXPECT_EQ(killedRun.exitStatus(), QProcess::CrashExit) << killedRun.readAllStandardError().constData();
+    EXPECT_EQ(killedRun.exitStatus(), QProcess::CrashExit)
+        << killedRun.readAllStandardError().constData();
     // The first batch of 50 is on the server, and still unsent in the journal.
     EXPECT_EQ(serverSeqs(kiosk), range(1, 50));
     EXPECT_EQ(f.unsent(), 120);
@@ -132,8 +133,8 @@ TEST(AccountsServer, KioskKilledBetweenCommitAndMarkingSendsNothingTwice) {
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
     EXPECT_EQ(run.readAllStandardOutput().trimmed(), "120") << "every row went (again)";
     EXPECT_EQ(serverSeqs(kiosk), range(1, 120)) << "the first 50 once, the rest once";
-    const auto count = asAdmin(
-        QStringLiteral("SELECT count(*) FROM velmora_prints WHERE kiosk = 'mall-killed'"));
+    const auto count =
+        asAdmin(QStringLiteral("SELECT count(*) FROM velmora_prints WHERE kiosk = 'mall-killed'"));
     EXPECT_EQ(count.at(0).at(0), QStringLiteral("120"));
     EXPECT_EQ(f.unsent(), 0);
 }
@@ -147,8 +148,8 @@ TEST(AccountsServer, KioskRoleMayOnlyAddItsOwnRows) {
     {
         accounts::ServerConnection owner;
         ASSERT_TRUE(owner.connect(cluster().conninfo(), {}));
-        ASSERT_TRUE(accounts::sendPrints(owner, QStringLiteral("mall-other"),
-                                         other.journal.unsent(10)));
+        ASSERT_TRUE(
+            accounts::sendPrints(owner, QStringLiteral("mall-other"), other.journal.unsent(10)));
     }
     accounts::ServerConnection kiosk;
     ASSERT_TRUE(kiosk.connect(cluster().conninfo(mine), {})) << kiosk.error().toStdString();
@@ -162,7 +163,8 @@ TEST(AccountsServer, KioskRoleMayOnlyAddItsOwnRows) {
     } refused[] = {
         {"read", QStringLiteral("SELECT count(*) FROM velmora_prints")},
         {"read its own", QStringLiteral("SELECT seq FROM velmora_prints WHERE kiosk = 'mall-own'")},
-        {"change", QStringLiteral("UPDATE velmora_prints SET paper = 3 WHERE kiosk = 'mall-other'")},
+        {"change",
+         QStringLiteral("UPDATE velmora_prints SET paper = 3 WHERE kiosk = 'mall-other'")},
         {"delete", QStringLiteral("DELETE FROM velmora_prints WHERE kiosk = 'mall-other'")},
         {"read outcomes", QStringLiteral("SELECT * FROM velmora_print_outcomes")},
         {"add under another name",
@@ -176,7 +178,8 @@ TEST(AccountsServer, KioskRoleMayOnlyAddItsOwnRows) {
         EXPECT_FALSE(kiosk.query(c.sql).has_value());
         kiosk.connect(cluster().conninfo(mine), {});  // a fresh session for the next
     }
-    EXPECT_FALSE(accounts::sendPrints(kiosk, QStringLiteral("mall-other"), other.journal.unsent(10)));
+    EXPECT_FALSE(
+        accounts::sendPrints(kiosk, QStringLiteral("mall-other"), other.journal.unsent(10)));
     EXPECT_EQ(serverSeqs(QStringLiteral("mall-other")), range(1, 2));
     EXPECT_EQ(serverSeqs(mine), range(1, 1));
 }

@@ -32,8 +32,8 @@ class PgCluster {
         if (!asPostgres(QStringLiteral("initdb"),
                         {QStringLiteral("-D"), dataDir(), QStringLiteral("-A"),
                          QStringLiteral("trust"), QStringLiteral("-U"), QStringLiteral("postgres"),
-                         QStringLiteral("-E"), QStringLiteral("UTF8"),
-                         QStringLiteral("--locale=C"), QStringLiteral("--no-sync")})) {
+                         QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                         QStringLiteral("--no-sync")})) {
             why_ = QStringLiteral("initdb failed: ") + output_;
             return;
         }
@@ -58,8 +58,8 @@ class PgCluster {
     bool start() {
         running_ = asPostgres(
             QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), dataDir(), QStringLiteral("-l"), dir_.filePath(QStringLiteral("log")),
-             QStringLiteral("-w"), QStringLiteral("-o"),
+            {QStringLiteral("-D"), dataDir(), QStringLiteral("-l"),
+             dir_.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),
              QStringLiteral("-c listen_addresses='' -k %1 -c fsync=off -c max_connections=300")
                  .arg(socketDir()),
              QStringLiteral("start")});
@@ -84,8 +84,8 @@ class PgCluster {
                 QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
                             binDir() + program} +
                     args);
-        const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-                        p.exitCode() == 0;
+        const bool ok =
+            p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         output_ = QString::fromLocal8Bit(p.readAll());
         return ok;
     }
