@@ -133,7 +133,7 @@ QString Journal::integrity(const QString& path) {
     // Read-only, and immutable=0: a journal with a WAL is read with its committed rows.
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
-        const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
+        QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open");
         sqlite3_close_v2(db);
         return why;
     }

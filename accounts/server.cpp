@@ -14,7 +14,7 @@ const QString kSection = QStringLiteral("Accounts");
 
 // A name without "=" and not an address is a service of the owner's service file.
 QString connectionString(const QString& server) {
-    const QString s = server.trimmed();
+    QString s = server.trimmed();
     if (s.contains(QLatin1Char('=')) || s.startsWith(QLatin1String("postgresql://")) ||
         s.startsWith(QLatin1String("postgres://")))
         return s;
