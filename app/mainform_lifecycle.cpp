@@ -143,8 +143,8 @@ void TFrmMain::FormShow() {
         RequestEnd(1);
         return;
     }
-    OpenJournal();
     LoadButtonPictures();
+    if (!EndRequested) OpenJournal();  // a kiosk that refuses to start makes no journal
     PnlVideo->setGeometry(WorkRect.toQRect());
     ConnectCapture();
     Timer3.start();
