@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "accounts/journal.h"
 #include "capture/capturedevice.h"
 #include "capture/framingrenderer.h"
 #include "platform/rect.h"
@@ -24,6 +25,9 @@
 
 class QWidget;
 class PrintJobWatch;
+namespace accounts {
+class AccountsSender;
+}
 
 // What the kiosk takes from the machine. The program entry fills it with the real services;
 // tests give stand-ins. Anything left empty is made by the form from its settings.
@@ -262,6 +266,23 @@ class TFrmMain : public QWidget {
     uint8_t PrintedPaper = 0;
     PrintJobWatch* PrintWatch = nullptr;  // follows the last job sent to a queue
     QByteArray StatsImage;
+    // Written by PrintResult: what the journal keeps of the print being recorded.
+    QString PrintedQueue;
+    int PrintedJobId = 0;
+    bool PrintedFullResolution = false;
+    // Written by RecallArchive (the slot shown) and ShowNewResult (0: a new result).
+    int ReprintSlot = 0;
+
+    // --- The print journal and the accounts server (accounts/mainform_accounts.cpp)
+    void OpenJournal();   // prints.db, and the sender when [Accounts] Server= is set
+    void JournalPrint();  // the counted print's row, kept until SaveJournal writes it
+    void SaveJournal();   // throws KioskError naming prints.db; the rows then wait in memory
+    void JournalOutcome(const QString& queue, int jobId, const QString& outcome);
+
+    // Written by OpenJournal, JournalPrint, SaveJournal and JournalOutcome.
+    std::unique_ptr<accounts::Journal> PrintJournal;
+    std::vector<accounts::PrintRecord> JournalPending;
+    std::unique_ptr<accounts::AccountsSender> AccountsSending;
 
     // --- Window events
   protected:

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "accounts/sender.h"
 #include "capture/capturedevice.h"
 #include "platform/bitmap.h"
 #include "platform/errorbox.h"
@@ -143,6 +144,7 @@ void TFrmMain::FormShow() {
         return;
     }
     LoadButtonPictures();
+    if (!EndRequested) OpenJournal();  // a kiosk that refuses to start makes no journal
     PnlVideo->setGeometry(WorkRect.toQRect());
     ConnectCapture();
     Timer3.start();

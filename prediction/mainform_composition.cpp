@@ -54,6 +54,7 @@ void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight) {
 }
 
 void TFrmMain::ShowNewResult() {
+    ReprintSlot = 0;
     BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
     EraseRect(Face1Rect);
     EraseRect(Face2Rect);

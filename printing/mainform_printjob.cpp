@@ -117,9 +117,9 @@ void TFrmMain::PrintResult() {
                                PrintBottomMargin};
     const PrintLayout layout = computePrintLayout(paper, margins, dpi, ResultBitmap.size());
 
-    const QImage picture = fullResolutionWanted(ProgramDir)
-                               ? BuildPrintPicture(layout.picture.toQRect())
-                               : ResultBitmap;
+    PrintedFullResolution = fullResolutionWanted(ProgramDir);
+    const QImage picture =
+        PrintedFullResolution ? BuildPrintPicture(layout.picture.toQRect()) : ResultBitmap;
     QBuffer document;
     document.open(QIODevice::WriteOnly);
     {
@@ -145,23 +145,43 @@ void TFrmMain::PrintResult() {
     target->deliver(document.data());
 
     // The spooler has the job now: it is counted, and followed in case the printer stops.
+    PrintedQueue = target->destination();
+    PrintedJobId = target->jobId();
     if (target->jobId() > 0) WatchPrintJob(target->destination(), target->jobId());
     RecordPrint();
 }
 
+// The journal's row is made with the count and written last: a save that fails before it
+// leaves the row waiting in memory, written with the next print like out.dat's count.
 void TFrmMain::RecordPrint() {
     CountPrint();
+    JournalPrint();
     SaveStats();
     ArchiveResult();
     SaveSettings();
+    SaveJournal();
 }
 
 PrintJobWatch* TFrmMain::PrintWatcher() {
     if (!PrintWatch) {
         PrintWatch = new PrintJobWatch(this);
         connect(PrintWatch, &PrintJobWatch::trouble, this,
-                [this](const QString&, int, PrinterTrouble, const QString& text) {
+                [this](const QString& queue, int jobId, PrinterTrouble, const QString& text) {
+                    // The journal keeps the print service's words, which the owner's reports
+                    // read the same in every shop; the attendant reads the whole text.
+                    const QString said = serviceMessageOf(text);
+                    JournalOutcome(queue, jobId,
+                                   QStringLiteral("fault: ") + (said.isEmpty() ? text : said));
                     PrintJobFault(text);
+                });
+        connect(PrintWatch, &PrintJobWatch::finished, this,
+                [this](const QString& queue, int jobId, JobOutcome outcome) {
+                    // A job no longer followed keeps what was learned of it.
+                    if (outcome == JobOutcome::Unfollowed) return;
+                    JournalOutcome(queue, jobId,
+                                   outcome == JobOutcome::Completed  ? QStringLiteral("completed")
+                                   : outcome == JobOutcome::Canceled ? QStringLiteral("canceled")
+                                                                     : QStringLiteral("aborted"));
                 });
     }
     return PrintWatch;

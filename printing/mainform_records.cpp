@@ -103,5 +103,6 @@ void TFrmMain::RecallArchive(int digit) {
 
     LoadBoardTemplate();  // on failure the previous board pictures stay in use
     ShowNewResult();
+    ReprintSlot = n;
     ScreenState = ScreenResult;
 }

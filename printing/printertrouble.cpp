@@ -99,8 +99,10 @@ QString printerLabel(const QString& printer) {
                              : QStringLiteral("打印机“%1”").arg(printer);
 }
 
+const QString kCupsLine = QStringLiteral("\nCUPS：");
+
 QString withCupsMessage(QString text, const QString& cupsMessage) {
-    if (!cupsMessage.isEmpty()) text += QStringLiteral("\nCUPS：") + cupsMessage;
+    if (!cupsMessage.isEmpty()) text += kCupsLine + cupsMessage;
     return text;
 }
 
@@ -163,6 +165,11 @@ QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus
         if (message == QLatin1String("none")) message.clear();
     }
     return withCupsMessage(text, message);
+}
+
+QString serviceMessageOf(const QString& troubleText) {
+    const qsizetype at = troubleText.lastIndexOf(kCupsLine);
+    return at < 0 ? QString() : troubleText.mid(at + kCupsLine.size());
 }
 
 QString refusalText(PrintRefusal kind, const QString& printer, const QString& cupsMessage) {

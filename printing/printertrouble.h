@@ -46,6 +46,9 @@ bool jobWillNotComeOut(PrinterTrouble kind);
 // (the one that fits kind out of status) on a line after it.
 QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus& status);
 
+// The print service's own message in a text of troubleText, empty when it gave none.
+QString serviceMessageOf(const QString& troubleText);
+
 // Why a print was refused before anything was printed or counted.
 enum class PrintRefusal {
     NoDefaultPrinter,  // no printer named and no default

@@ -13,6 +13,7 @@ packages=(
     xinit xserver-xorg-core xserver-xorg-video-dummy
     cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint
     clang-14 libclang-rt-14-dev clang-format clang-tidy-14 procps
+    libsqlite3-dev libpq-dev postgresql-15
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # clang-tidy 14 with the checks of .clang-tidy over our own sources (platform/ app/ capture/
-# prediction/ printing/ tools/), compiled as a configured build folder compiles them. Any
+# prediction/ printing/ accounts/ tools/), compiled as a configured build folder compiles them. Any
 # finding fails the script.
 #
 #   scripts/tidy.sh BUILD          the sources changed since the base (below)
@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 root="$(pwd -P)"  # as CMake writes it in the compile commands
 tidy=clang-tidy-14
 jobs="${JOBS:-$(nproc)}"
-folders='^(platform|app|capture|prediction|printing|tools)/'
+folders='^(platform|app|capture|prediction|printing|accounts|tools)/'
 
 [ -f "$build/CMakeCache.txt" ] || {
   echo "tidy: $build is not a configured build folder; configure it first" >&2

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QByteArray>
 #include <QFont>
@@ -164,8 +165,11 @@ void drawChart(QPainter& p, const ChartData& data, const QSize& size) {
                data.month == 0 ? QStringLiteral("月份") : QStringLiteral("日期"));
 }
 
-bool writeChart(const QString& path, const ChartData& data, QString* error) {
-    const QSize size = chartSize(data);
+namespace {
+
+// PNG, or SVG when the path ends in ".svg".
+bool writePicture(const QString& path, const QSize& size,
+                  const std::function<void(QPainter&)>& draw, QString* error) {
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setFileName(path);
@@ -177,17 +181,107 @@ bool writeChart(const QString& path, const ChartData& data, QString* error) {
             *error = QStringLiteral("cannot write %1").arg(path);
             return false;
         }
-        drawChart(painter, data, size);
+        draw(painter);
         painter.end();
         return true;
     }
     QImage picture(size, QImage::Format_RGB32);
     QPainter painter(&picture);
-    drawChart(painter, data, size);
+    draw(painter);
     painter.end();
     if (!picture.save(path, "PNG")) {
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeChart(const QString& path, const ChartData& data, QString* error) {
+    const QSize size = chartSize(data);
+    return writePicture(
+        path, size, [&](QPainter& painter) { drawChart(painter, data, size); }, error);
+}
+
+QColor kioskColour(int kiosk) {
+    if (kiosk < 3) return chartColours()[size_t(kiosk)];
+    // Beyond the paper colours: hues a golden angle apart, so neighbours never look alike.
+    return QColor::fromHsv((kiosk * 137 + 200) % 360, 170, 200);
+}
+
+QSize kioskChartSize(const KioskChartData& data) {
+    const int bars = int(data.groups.size()) * std::max<int>(1, int(data.kiosks.size()));
+    return {std::clamp(kLeft + kRight + bars * 22 + int(data.groups.size()) * 14, 900, 4000),
+            560 + 24 * (int(data.kiosks.size()) / 6)};
+}
+
+void drawKioskChart(QPainter& p, const KioskChartData& data, const QSize& size) {
+    const int legendRows = 1 + int(data.kiosks.size()) / 6;
+    const int top = kTop + 24 * (legendRows - 1);
+    const QRectF plot(kLeft, top, size.width() - kLeft - kRight, size.height() - top - kBottom);
+    uint64_t largest = 0;
+    for (const KioskChartData::Group& g : data.groups)
+        for (uint64_t c : g.counts) largest = std::max(largest, c);
+    const int step = scaleStep(largest);
+    const int scaleTop = int(std::max<uint64_t>(1, (largest + step - 1) / step)) * step;
+    const double unit = plot.height() / scaleTop;
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    p.setFont(chartFont(22, true));
+    p.drawText(QRect(0, 10, size.width(), 30), Qt::AlignHCenter | Qt::AlignVCenter, data.title);
+    p.setFont(chartFont(16));
+    for (int k = 0; k < int(data.kiosks.size()); ++k) {
+        uint64_t total = 0;
+        for (const KioskChartData::Group& g : data.groups) total += g.counts[size_t(k)];
+        const int x = kLeft + (k % 6) * ((size.width() - kLeft) / 6);
+        const int y = 50 + 24 * (k / 6);
+        p.fillRect(QRect(x, y, 16, 16), kioskColour(k));
+        p.drawText(QPoint(x + 22, y + 14), QStringLiteral("%1: %2").arg(data.kiosks[k]).arg(total));
+    }
+
+    p.setFont(chartFont(14));
+    const int bottom = int(plot.bottom());
+    for (int v = 0; v <= scaleTop; v += step) {
+        const int y = bottom - int(std::lround(v * unit));
+        p.setPen(QColor(v == 0 ? 90 : 225, v == 0 ? 90 : 225, v == 0 ? 90 : 225));
+        p.drawLine(int(plot.left()), y, int(plot.right()), y);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, y - 10, kLeft - 8, 20), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(v));
+    }
+    p.save();
+    p.translate(18, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRect(-100, -10, 200, 20), Qt::AlignCenter, QStringLiteral("打印张数"));
+    p.restore();
+
+    const double slot = plot.width() / double(std::max<size_t>(1, data.groups.size()));
+    const int kiosks = std::max<int>(1, int(data.kiosks.size()));
+    const double barWidth = std::max(2.0, slot * 0.8 / kiosks);
+    for (size_t i = 0; i < data.groups.size(); ++i) {
+        const KioskChartData::Group& g = data.groups[i];
+        const double groupLeft = plot.left() + slot * double(i) + (slot - barWidth * kiosks) / 2;
+        for (int k = 0; k < int(g.counts.size()); ++k) {
+            const int left = int(groupLeft + barWidth * k);
+            const int right = int(groupLeft + barWidth * (k + 1));
+            const int height = int(std::lround(double(g.counts[size_t(k)]) * unit));
+            if (height > 0)
+                p.fillRect(QRect(left, bottom - height, std::max(1, right - left - 1), height),
+                           kioskColour(k));
+        }
+        p.setPen(Qt::black);
+        p.drawText(QRect(int(plot.left() + slot * double(i)), bottom + 4, int(slot), 20),
+                   Qt::AlignHCenter | Qt::AlignTop, g.label);
+    }
+    p.drawText(QRect(int(plot.left()), size.height() - 28, int(plot.width()), 22),
+               Qt::AlignHCenter | Qt::AlignVCenter, data.axis);
+}
+
+bool writeKioskChart(const QString& path, const KioskChartData& data, QString* error) {
+    const QSize size = kioskChartSize(data);
+    return writePicture(
+        path, size, [&](QPainter& painter) { drawKioskChart(painter, data, size); }, error);
 }

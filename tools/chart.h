@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QByteArray;
 class QPainter;
@@ -53,3 +54,20 @@ void drawChart(QPainter& painter, const ChartData& data, const QSize& size);
 // Writes the chart as PNG, or as SVG when the path ends in ".svg". False with `error` set when
 // the file cannot be written.
 bool writeChart(const QString& path, const ChartData& data, QString* error);
+
+// The chain's chart (`velmora-tool accounts report --chart`): the kiosks side by side, one
+// group of bars per period (a day, month or year), one bar per kiosk in its own colour.
+struct KioskChartData {
+    QString title;
+    QString axis;  // what the groups are: 日期, 月份, 年份
+    QStringList kiosks;
+    struct Group {
+        QString label;
+        std::vector<uint64_t> counts;  // one per kiosk
+    };
+    std::vector<Group> groups;
+};
+QColor kioskColour(int kiosk);
+QSize kioskChartSize(const KioskChartData& data);
+void drawKioskChart(QPainter& painter, const KioskChartData& data, const QSize& size);
+bool writeKioskChart(const QString& path, const KioskChartData& data, QString* error);

@@ -17,8 +17,11 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtEndian>
 
+#include "accounts/journal.h"
+#include "accounts/server.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/jpeg.h"
@@ -212,6 +215,7 @@ const std::map<QString, QStringList>& knownKeys() {
         {QStringLiteral("printer"),
          {QStringLiteral("Name"), QStringLiteral("Resolution"), QStringLiteral("A6"),
           QStringLiteral("A5"), QStringLiteral("A4")}},
+        {QStringLiteral("accounts"), {QStringLiteral("Server"), QStringLiteral("Kiosk")}},
     };
     return keys;
 }
@@ -401,6 +405,83 @@ void checkStats(Report& report, const QString& dir) {
                                             "(read as %2)")
                                  .arg(oldest)
                                  .arg(stats::ringStart(loaded.image)));
+}
+
+// --- The print journal -------------------------------------------------------------------
+
+// prints.db against out.dat, and where its rows stand with the accounts server. The journal
+// is read from a copy, as SQLite would otherwise make its shared-memory file in DIR.
+void checkJournal(Report& report, const QString& dir) {
+    const QString name = accounts::kJournalFileName;
+    const ProfileFile config = ProfileFile::load(dir + QStringLiteral("config.dat"));
+    const accounts::AccountsSettings settings = accounts::readAccountsSettings(config);
+    if (!settings.refused.isEmpty()) report.problem(QStringLiteral("config.dat"), settings.refused);
+
+    for (const QString& aside :
+         QDir(dir).entryList({QStringLiteral("prints-damaged-*.db")}, QDir::Files, QDir::Name))
+        report.note(aside, QStringLiteral("a damaged journal the kiosk set aside (its rows are "
+                                          "not in prints.db and were not all sent)"));
+    const stats::LoadResult loaded = stats::readStatsFile(dir + QStringLiteral("out.dat"));
+    const bool counted = loaded.status == stats::LoadResult::Loaded &&
+                         stats::Total(loaded.image, 1) + uint64_t(stats::Total(loaded.image, 2)) +
+                                 stats::Total(loaded.image, 3) >
+                             0;
+    if (!QFileInfo::exists(dir + name)) {
+        // Before a kiosk's first start there is none, and nothing is missing from it.
+        if (counted)
+            report.note(name, QStringLiteral("missing, though out.dat counts prints: the kiosk "
+                                             "starts a new one"));
+        return;
+    }
+    QTemporaryDir copy;
+    const QString copied = copy.filePath(name);
+    bool copiedAll = copy.isValid() && QFile::copy(dir + name, copied);
+    if (copiedAll && QFileInfo::exists(dir + name + QStringLiteral("-wal")))
+        copiedAll =
+            QFile::copy(dir + name + QStringLiteral("-wal"), copied + QStringLiteral("-wal"));
+    if (!copiedAll) {
+        report.problem(name, QStringLiteral("cannot be read"));
+        return;
+    }
+    const QString integrity = accounts::Journal::integrity(copied);
+    if (integrity != QLatin1String("ok")) {
+        report.problem(name, QStringLiteral("damaged (%1): the kiosk sets it aside as "
+                                            "prints-damaged-*.db and starts a new journal")
+                                 .arg(integrity));
+        return;
+    }
+    accounts::Journal journal;
+    std::optional<accounts::JournalSummary> sum;
+    if (journal.openExisting(copied, false)) sum = journal.summary();
+    if (!sum) {
+        report.problem(name, QStringLiteral("cannot be read: %1").arg(journal.error()));
+        return;
+    }
+    if (loaded.status == stats::LoadResult::Loaded) {
+        const char* const papers[3] = {"A6", "A5", "A4"};
+        for (int p = 1; p <= 3; ++p) {
+            const uint64_t journaled = sum->baseline[size_t(p - 1)] + sum->printed[size_t(p - 1)];
+            const uint64_t outDat = stats::Total(loaded.image, p);
+            if (journaled != outDat)
+                report.problem(name, QStringLiteral("%1 %2 prints (%3 before the journal began, %4 "
+                                                    "in it), but out.dat counts %5")
+                                         .arg(journaled)
+                                         .arg(QLatin1String(papers[p - 1]))
+                                         .arg(sum->baseline[size_t(p - 1)])
+                                         .arg(sum->printed[size_t(p - 1)])
+                                         .arg(outDat));
+        }
+    }
+    if (!settings.sending()) return;
+    if (sum->unsent > 0)
+        report.note(name, QStringLiteral("%1 prints not yet on the accounts server, the oldest "
+                                         "from %2")
+                              .arg(sum->unsent)
+                              .arg(sum->oldestUnsent ? sum->oldestUnsent->toString(Qt::ISODate)
+                                                     : QString()));
+    if (sum->outcomesUnsent > 0)
+        report.note(name, QStringLiteral("%1 job outcomes not yet on the accounts server")
+                              .arg(sum->outcomesUnsent));
 }
 
 // --- Template libraries -------------------------------------------------------------------
@@ -868,6 +949,7 @@ int runCheck(const QStringList& args) {
     checkSounds(report, dir);
     const Settings settings = checkConfig(report, dir);
     checkStats(report, dir);
+    checkJournal(report, dir);
     const Libraries libs = checkLibraries(report, dir, settings);
     checkWordLists(report, dir, libs.boards);
     checkArchive(report, dir, settings, libs);

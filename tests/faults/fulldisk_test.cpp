@@ -1,6 +1,7 @@
 // The kiosk folder on a disk that fills up (a small tmpfs of the test's own): the saves after a
 // print and at exit refuse by the file's name and leave every file byte for byte as it was;
-// the count of a page that was printed is kept and saved with the next print.
+// the count of a page that was printed is kept and saved with the next print, and so is its
+// row of the print journal.
 #include <map>
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/journal.h"
 #include "platform/profilefile.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
@@ -111,6 +113,10 @@ TEST(FullDisk, PrintRecordsRefuseByNameAndKeepTheCount) {
         f.disk->empty();
         ASSERT_EQ(errorLines(f.printWithF2()), "") << "after the disk has room";
         EXPECT_EQ(f.counted(), 3u);
+        // The journal's row of the refused print waited in memory and came with this one.
+        accounts::Journal journal;
+        ASSERT_TRUE(journal.openExisting(f.k.path(accounts::kJournalFileName), true));
+        EXPECT_EQ(journal.summary().value().rows, 3);
         EXPECT_EQ(f.k.form->PostPrintId, 2);
         const ProfileFile config = ProfileFile::load(f.k.path(QStringLiteral("config.dat")));
         EXPECT_EQ(config.readInteger(QStringLiteral("Print"), QStringLiteral("PostPrintId"), 0), 2);

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include "accounts/journal.h"
 #include "pdftools.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
@@ -717,6 +718,16 @@ constexpr std::chrono::milliseconds kTestPoll{100};
 
 const QString kFault = QStringLiteral("打印机出错：");
 
+// What the journal holds of how job ended, read as the owner's tools read prints.db.
+QString journalOutcome(TestKiosk& k, int job) {
+    accounts::Journal journal;
+    if (!journal.openExisting(k.path(accounts::kJournalFileName), true))
+        return QStringLiteral("(no journal)");
+    for (const accounts::PrintRecord& row : journal.unsent(1000))
+        if (row.jobId == job) return row.outcome;
+    return QStringLiteral("(no row of the job)");
+}
+
 // One print to queue, watched at the test's poll interval, and the box the trouble gives:
 // its text begins with kFault and what and holds the service's message; within the bound of
 // the time the printer got into its state (stateAt, milliseconds since the epoch, read
@@ -756,6 +767,8 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
     QTest::qWait(5 * int(kTestPoll.count()));
     EXPECT_EQ(boxes.texts.size(), 1)
         << "once per job and kind: " << boxes.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(journalOutcome(k, job), QStringLiteral("fault: ") + cupsMessage)
+        << "the print's row in the journal";
 
     if (k.form->PrintWatch->watchedJob() == job) {
         boxes.restart();
@@ -771,6 +784,8 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
         EXPECT_EQ(k.form->PrintWatch->watchedJob(), 0) << "the watch follows a canceled job";
     }
     EXPECT_EQ(outcomes.list, QList<JobOutcome>{JobOutcome::Canceled}) << "the job's outcome, once";
+    EXPECT_EQ(journalOutcome(k, job), QStringLiteral("canceled"))
+        << "the print's row in the journal";
     return ms;
 }
 

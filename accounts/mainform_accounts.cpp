@@ -1,0 +1,81 @@
+// The main form's side of the print journal (prints.db) and of the accounts server.
+#include <cstdio>
+
+#include "accounts/journal.h"
+#include "accounts/sender.h"
+#include "accounts/server.h"
+#include "app/mainform.h"
+#include "platform/profilefile.h"
+#include "prediction/libraries.h"
+#include "printing/stats.h"
+
+// Never stops the kiosk: a damaged journal is set aside for the owner and a new one made; when
+// none can be made, each print says so when it tries to write its row. What becomes of the
+// journal and the server is said on standard error only; `velmora-tool check` reports it.
+void TFrmMain::OpenJournal() {
+    const QString path = ProgramDir + accounts::kJournalFileName;
+    accounts::PaperTotals totals{};
+    for (int p = 1; p <= 3; ++p) totals[size_t(p - 1)] = stats::Total(StatsImage, p);
+    PrintJournal = std::make_unique<accounts::Journal>();
+    switch (PrintJournal->openForKiosk(path, totals)) {
+        case accounts::Journal::Opened::Existing:
+        case accounts::Journal::Opened::Created: break;
+        case accounts::Journal::Opened::ReplacedDamaged:
+            std::fprintf(stderr, "velmora: %s was damaged; kept as %s, a new journal started\n",
+                         qPrintable(path), qPrintable(PrintJournal->setAsidePath()));
+            break;
+        case accounts::Journal::Opened::Failed:
+            std::fprintf(stderr, "velmora: no print journal: %s\n",
+                         qPrintable(PrintJournal->error()));
+            break;
+    }
+
+    const accounts::AccountsSettings settings = accounts::readAccountsSettings(
+        ProfileFile::load(ProgramDir + QStringLiteral("config.dat")));
+    if (!settings.refused.isEmpty())
+        std::fprintf(stderr, "velmora: nothing sent to the accounts server: %s\n",
+                     qPrintable(settings.refused));
+    if (!settings.sending() || !PrintJournal->isOpen()) return;
+    accounts::SenderOptions options;
+    options.journalPath = path;
+    options.server = settings.server;
+    options.kiosk = settings.kiosk;
+    AccountsSending = std::make_unique<accounts::AccountsSender>(std::move(options));
+}
+
+void TFrmMain::JournalPrint() {
+    accounts::PrintRecord r;
+    r.printedAt = QDateTime::currentDateTime();
+    r.paper = PrintedPaper;
+    r.reprintSlot = ReprintSlot;
+    const BoardLibrary board = ChosenBoardLibrary();
+    r.boardLibrary = chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed);
+    r.boardIndex = *board.index;
+    r.babyLibrary = chooseBabyLibrary(TestSex, Babyed);
+    const std::array<int32_t, 4> babyIds{BabyId1, BabyId2, BabyId3, BabyId4};
+    r.babyIndex = babyIds[size_t(r.babyLibrary - 1)];
+    r.twins = Testtwins;
+    r.queue = PrintedQueue;
+    r.jobId = PrintedJobId;
+    r.fullResolution = PrintedFullResolution;
+    JournalPending.push_back(std::move(r));
+}
+
+void TFrmMain::SaveJournal() {
+    if (JournalPending.empty() || !PrintJournal) return;
+    PrintJournal->append(JournalPending);  // throws, keeping the rows, when it cannot
+    JournalPending.clear();
+    if (AccountsSending) AccountsSending->wake();
+}
+
+void TFrmMain::JournalOutcome(const QString& queue, int jobId, const QString& outcome) {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (accounts::PrintRecord& r : JournalPending)
+        if (r.queue == queue && r.jobId == jobId) {
+            r.outcome = outcome;
+            r.outcomeAt = now;
+            return;
+        }
+    if (PrintJournal && PrintJournal->recordOutcome(queue, jobId, outcome, now) && AccountsSending)
+        AccountsSending->wake();
+}
