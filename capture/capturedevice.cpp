@@ -1,5 +1,7 @@
 #include "capture/capturedevice.h"
 
+#include <cstring>
+
 #include <QFile>
 
 QString CaptureFormat::key() const {
@@ -17,8 +19,12 @@ void putLittleEndian(uchar* at, quint32 value, int bytes) {
 
 bool saveFrameAsBitmap(CaptureDevice& device, const QString& path) {
     if (!device.isConnected()) return false;
-    const QImage frame = device.currentFrame().convertToFormat(QImage::Format_RGB32);
+    QImage frame = device.currentFrame();
     if (frame.isNull()) return false;
+    // Blue, green, red rows (a decoded JPEG frame) are the file's own rows; the rest goes
+    // through Format_RGB32.
+    const bool bgr = frame.format() == QImage::Format_BGR888;
+    if (!bgr) frame = frame.convertToFormat(QImage::Format_RGB32);
     // Written here rather than by Qt's BMP writer, which takes about four times as long for a
     // 1920x1080 frame: a file header, a BITMAPINFOHEADER and bottom-up rows of blue, green,
     // red, each padded to four bytes.
@@ -41,6 +47,11 @@ bool saveFrameAsBitmap(CaptureDevice& device, const QString& path) {
     putLittleEndian(bytes + 38, static_cast<quint32>(frame.dotsPerMeterX()), 4);
     putLittleEndian(bytes + 42, static_cast<quint32>(frame.dotsPerMeterY()), 4);
     for (qint64 y = 0; y < height; ++y) {
+        if (bgr) {
+            std::memcpy(bytes + headers + (height - 1 - y) * stride,
+                        frame.constScanLine(static_cast<int>(y)), static_cast<size_t>(width * 3));
+            continue;
+        }
         const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(static_cast<int>(y)));
         uchar* out = bytes + headers + (height - 1 - y) * stride;
         for (qint64 x = 0; x < width; ++x, out += 3) {
