@@ -32,7 +32,10 @@ bool saveFrameAsBitmap(CaptureDevice& device, const QString& path) {
     const qint64 stride = (width * 3 + 3) & ~qint64(3);
     const qint64 headers = 14 + 40, fileSize = headers + stride * height;
     if (fileSize > 0x7fffffff) return false;
-    QByteArray file(static_cast<qsizetype>(fileSize), '\0');
+    // Every byte is written below (headers, rows and their padding): a 4K frame's 25 MB need
+    // no clearing first.
+    QByteArray file(static_cast<qsizetype>(fileSize), Qt::Uninitialized);
+    std::memset(file.data(), 0, static_cast<size_t>(headers));
     auto* bytes = reinterpret_cast<uchar*>(file.data());
     bytes[0] = 'B';
     bytes[1] = 'M';
@@ -47,6 +50,8 @@ bool saveFrameAsBitmap(CaptureDevice& device, const QString& path) {
     putLittleEndian(bytes + 38, static_cast<quint32>(frame.dotsPerMeterX()), 4);
     putLittleEndian(bytes + 42, static_cast<quint32>(frame.dotsPerMeterY()), 4);
     for (qint64 y = 0; y < height; ++y) {
+        uchar* padding = bytes + headers + (height - 1 - y) * stride + width * 3;
+        std::memset(padding, 0, static_cast<size_t>(stride - width * 3));
         if (bgr) {
             std::memcpy(bytes + headers + (height - 1 - y) * stride,
                         frame.constScanLine(static_cast<int>(y)), static_cast<size_t>(width * 3));

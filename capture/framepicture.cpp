@@ -14,9 +14,9 @@ QImage decodeJpegFrame(const CameraFrame& frame, int scaleDenominator) {
     JpegLimits limits;
     limits.scaleDenominator = scaleDenominator;
     try {
-        return decodeJpeg(QByteArray::fromRawData(reinterpret_cast<const char*>(frame.planes[0]),
-                                                  frame.bytes),
-                          limits);
+        return decodeJpeg(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(frame.planes[0]), frame.bytes),
+            limits);
     } catch (const KioskError&) {
         return QImage();  // cut short or damaged: not a picture of the person
     }
@@ -26,8 +26,8 @@ QImage decodeJpegFrame(const CameraFrame& frame, int scaleDenominator) {
 std::vector<int> samplePositions(int in, int out) {
     std::vector<int> at(static_cast<size_t>(out));
     for (int i = 0; i < out; ++i)
-        at[static_cast<size_t>(i)] =
-            static_cast<int>((static_cast<qint64>(2 * i + 1) * in) / (2 * static_cast<qint64>(out)));
+        at[static_cast<size_t>(i)] = static_cast<int>((static_cast<qint64>(2 * i + 1) * in) /
+                                                      (2 * static_cast<qint64>(out)));
     return at;
 }
 
@@ -104,8 +104,8 @@ QImage samplePicture(const QImage& picture, QSize panel) {
     const std::vector<int> xs = samplePositions(in.width(), panel.width());
     QImage out(panel, QImage::Format_RGB32);
     for (int y = 0; y < panel.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(
-            in.constScanLine(static_cast<int>((2LL * y + 1) * in.height() / (2LL * panel.height()))));
+        const auto* row = reinterpret_cast<const QRgb*>(in.constScanLine(
+            static_cast<int>((2LL * y + 1) * in.height() / (2LL * panel.height()))));
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < panel.width(); ++x) o[x] = row[xs[static_cast<size_t>(x)]];
     }

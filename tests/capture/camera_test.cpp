@@ -80,8 +80,8 @@ class Camera : public ::testing::Test {
 TEST_F(Camera, FollowsAnnouncedCamerasThroughSwapsAndReplugs) {
     plug(QStringLiteral("Camera B\n"));
     const auto device = makeKioskCapture();
-    EXPECT_EQ(names(device->sources()), (QStringList{QStringLiteral("Camera B"),
-                                                     QStringLiteral("演示摄像头 (demo)")}));
+    EXPECT_EQ(names(device->sources()),
+              (QStringList{QStringLiteral("Camera B"), QStringLiteral("演示摄像头 (demo)")}));
     EXPECT_FALSE(device->connectSource(QStringLiteral("Camera A"), QString()));
     EXPECT_TRUE(showing(*device, QStringLiteral("Camera B"))) << "the fallback at start";
 
@@ -95,8 +95,8 @@ TEST_F(Camera, FollowsAnnouncedCamerasThroughSwapsAndReplugs) {
     EXPECT_TRUE(showing(*device, QStringLiteral("Camera A")));
     std::cout << "[ figure   ] camera pulled to the named one shown: " << recovery.elapsed()
               << " ms\n";
-    EXPECT_EQ(names(device->sources()), (QStringList{QStringLiteral("Camera A"),
-                                                     QStringLiteral("演示摄像头 (demo)")}));
+    EXPECT_EQ(names(device->sources()),
+              (QStringList{QStringLiteral("Camera A"), QStringLiteral("演示摄像头 (demo)")}));
 
     ASSERT_NO_FATAL_FAILURE(plug(QString()));
     ASSERT_TRUE(waitFor([&] { return !device->isConnected(); }));
