@@ -96,8 +96,8 @@ struct Alone {
 // The sink thread's work on a JPEG frame, as CameraStream::keep does it.
 double keepCost(GstSample* sample) {
     GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
-    const GstStructure* s = sample ? gst_caps_get_structure(gst_sample_get_caps(sample), 0)
-                                   : nullptr;
+    const GstStructure* s =
+        sample ? gst_caps_get_structure(gst_sample_get_caps(sample), 0) : nullptr;
     if (!buffer || !s || !gst_structure_has_name(s, "image/jpeg")) return 0;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return 0;
@@ -127,8 +127,8 @@ Alone cameraAlone(const CameraCase& c) {
     gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
     gst_device_monitor_start(monitor);
     GList* devices = gst_device_monitor_get_devices(monitor);
-    GstElement* source = devices ? gst_device_create_element(GST_DEVICE(devices->data), nullptr)
-                                 : nullptr;
+    GstElement* source =
+        devices ? gst_device_create_element(GST_DEVICE(devices->data), nullptr) : nullptr;
     g_list_free_full(devices, gst_object_unref);
     if (source) {
         GstElement* pipeline = gst_pipeline_new(nullptr);
@@ -223,10 +223,10 @@ void runPreview(benchmark::State& state, const CameraCase& c, bool shown) {
 }
 
 // One run of a few seconds each: the figure is a rate, not a latency.
-#define CAMERA_PREVIEW(name, camera, shown)                                                      \
-    void name(benchmark::State& s) {                                                            \
-        runPreview(s, camera, shown);                                                           \
-    }                                                                                           \
+#define CAMERA_PREVIEW(name, camera, shown) \
+    void name(benchmark::State& s) {        \
+        runPreview(s, camera, shown);       \
+    }                                       \
     BENCHMARK(name)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)
 
 CAMERA_PREVIEW(BM_PreviewYuy21080, kYuy21080, true);

@@ -154,7 +154,7 @@ qsizetype chooseMode(const QList<CameraMode>& modes, const QString& key) {
 
 QString nameOf(GstDevice* device) {
     gchar* name = gst_device_get_display_name(device);
-    const QString text = QString::fromUtf8(name);
+    QString text = QString::fromUtf8(name);
     g_free(name);
     return text;
 }
@@ -265,7 +265,7 @@ class CameraStream {
         const Frame candidates[2] = {lastWhole_, earlierWhole_};
         lock.unlock();
         for (const Frame& candidate : candidates) {
-            const QImage picture =
+            QImage picture =
                 withFrame(candidate, [](const CameraFrame& f) { return framePicture(f); });
             if (!picture.isNull()) return picture;
         }
@@ -283,6 +283,10 @@ class CameraStream {
         Frame() = default;
         Frame(const Frame& o) : number(o.number), jpeg(o.jpeg), size(o.size) {
             if (o.sample) sample = gst_sample_ref(o.sample);
+        }
+        Frame(Frame&& o) noexcept
+            : number(o.number), sample(o.sample), jpeg(std::move(o.jpeg)), size(o.size) {
+            o.sample = nullptr;
         }
         Frame& operator=(Frame o) {
             std::swap(number, o.number);

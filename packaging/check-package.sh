@@ -22,7 +22,8 @@ deb="$work/out/velmora_${version}_amd64.deb"
 # Depends: the linked libraries found by dpkg-shlibdeps and what the kiosk needs besides.
 depends="$(dpkg-deb -f "$deb" Depends)"
 for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 \
-    libqt6svg6 libjpeg62-turbo fonts-arphic-uming gstreamer1.0-plugins-good libcups2; do
+    libqt6svg6 libjpeg62-turbo fonts-arphic-uming gstreamer1.0-plugins-good libcups2 \
+    libgstreamer1.0-0 libgstreamer-plugins-base1.0-0; do
     grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 
