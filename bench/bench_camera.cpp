@@ -32,7 +32,6 @@
 #include "capture/headoutline.h"
 #include "capture/kioskcapture.h"
 #include "capture/livepreview.h"
-#include "platform/bitmap.h"
 #include "platform/surface.h"
 
 namespace {
@@ -237,8 +236,8 @@ CAMERA_PREVIEW(BM_PreviewHiddenMjpeg4k, kMjpeg4k, false);
 CAMERA_PREVIEW(BM_PreviewHiddenBgrx1080, kBgrx1080, false);
 
 // Enter on the live video to the framing picture, as TakeSnapshot and the start of framing do
-// it: the newest whole frame decoded at full size, written to tmpvideo.bmp, read back, the
-// framing picture rendered and drawn. Wall time is what the attendant waits.
+// it: the newest whole frame decoded at full size, written to tmpvideo.bmp (and kept as
+// written), the framing picture rendered and drawn. Wall time is what the attendant waits.
 void runEnterToFraming(benchmark::State& state, const CameraCase& c) {
     if (!plug(c.line)) {
         state.SkipWithError("no control file for the virtual camera");
@@ -266,11 +265,11 @@ void runEnterToFraming(benchmark::State& state, const CameraCase& c) {
         state.PauseTiming();
         runEvents(40);  // newer frames come in between, as between two customers
         state.ResumeTiming();
-        if (!saveFrameAsBitmap(*device, path)) {
+        QImage capture;
+        if (!saveFrameAsBitmap(*device, path, &capture)) {
             state.SkipWithError("the snapshot was not written");
             break;
         }
-        const QImage capture = readBitmapFile(path);
         renderer.render(framing, capture, outline, kWork, crop, 255);
         surface.draw(QPoint(kWork.Left, kWork.Top), renderer.screenPicture());
         benchmark::DoNotOptimize(surface.image().constBits());

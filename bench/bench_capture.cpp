@@ -116,7 +116,8 @@ BENCHMARK(BM_PreviewPaint1080)
     ->ReportAggregatesOnly(true);
 
 // A snapshot as TakeSnapshot makes it from a 1920x1080 frame: the frame written to
-// tmpvideo.bmp, read back, stretched into the framing picture with the outline and drawn.
+// tmpvideo.bmp (and kept as written), stretched into the framing picture with the outline and
+// drawn.
 // The frame's conversion to a picture is counted too, as if the preview had not shown it.
 void BM_SnapshotToFraming1080(benchmark::State& state) {
     const QVideoFrame frame = webcamFrame();
@@ -134,13 +135,11 @@ void BM_SnapshotToFraming1080(benchmark::State& state) {
         state.ResumeTiming();
         StillFrameCamera camera(ownPicture(fresh));
         camera.connectSource(QString(), QString());
-        if (!saveFrameAsBitmap(camera, path)) {
+        QImage capture;
+        if (!saveFrameAsBitmap(camera, path, &capture)) {
             state.SkipWithError("the snapshot was not written");
             break;
         }
-        QImage picture;
-        picture.load(path, "BMP");
-        const QImage capture = picture.convertToFormat(QImage::Format_BGR888);
         renderer.render(framing, capture, outline, kWork, crop, 255);
         surface.draw(QPoint(kWork.Left, kWork.Top), renderer.screenPicture());
         benchmark::DoNotOptimize(surface.image().constBits());

@@ -68,5 +68,6 @@ class CaptureDevice {
 };
 
 // Writes the device's current frame to path as a Windows bitmap file (24 bits a pixel).
-// False when there is no frame or the file cannot be written.
-bool saveFrameAsBitmap(CaptureDevice& device, const QString& path);
+// False when there is no frame or the file cannot be written. On success `written`, when
+// given, receives the picture the file holds (Format_BGR888, what reading it back gives).
+bool saveFrameAsBitmap(CaptureDevice& device, const QString& path, QImage* written = nullptr);

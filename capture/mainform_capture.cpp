@@ -10,7 +10,6 @@
 #include "capture/capturedialog.h"
 #include "capture/kioskcapture.h"
 #include "capture/livepreview.h"
-#include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
 
@@ -85,8 +84,11 @@ void TFrmMain::TakeSnapshot() {
     const QString path = ProgramDir + QStringLiteral("tmpvideo.bmp");
     // A failed snapshot (no camera, or its frames stopped) frames the empty picture, never the
     // picture of an earlier customer.
-    if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path)) {
-        CaptureBitmap = readBitmapFile(path);
+    // The picture is the file's, kept as it was written rather than read back: reading a 4K
+    // frame's 25 MB back took most of the time from Enter to the framing screen.
+    QImage written;
+    if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path, &written)) {
+        CaptureBitmap = written;
     } else {
         CaptureBitmap = QImage();
     }
