@@ -1,6 +1,6 @@
-// Whole-program tests of the camera path every real kiosk uses: Qt Multimedia over GStreamer,
-// fed by the virtual camera plugin (tools/virtualcamera), which the kiosk sees as USB webcams
-// that a test plugs in and pulls out through a control file.
+// Whole-program tests of the camera path every real kiosk uses: GStreamer's device monitor and a
+// pipeline a camera, fed by the virtual camera plugin (tools/virtualcamera), which the kiosk sees
+// as USB webcams that a test plugs in and pulls out through a control file.
 #include <cmath>
 #include <functional>
 #include <iostream>
