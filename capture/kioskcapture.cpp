@@ -416,8 +416,11 @@ class KioskCapture : public CaptureDevice {
             for (GList* l = found; l; l = l->next) addDevice(GST_DEVICE(l->data));
             g_list_free_full(found, gst_object_unref);
         }
+        // The list is kept up to date all the time (the source dialog offers it, also while
+        // the demo camera runs); the camera is followed only while one is asked for.
         poll_.setInterval(kPollMs);
         QObject::connect(&poll_, &QTimer::timeout, &context_, [this] { poll(); });
+        poll_.start();
         preview_.setSingleShot(true);
         QObject::connect(&preview_, &QTimer::timeout, &context_, [this] {
             sincePreview_.start();
@@ -426,6 +429,7 @@ class KioskCapture : public CaptureDevice {
     }
 
     ~KioskCapture() override {
+        poll_.stop();
         disconnectSource();
         for (GstDevice* d : devices_) gst_object_unref(d);
         if (monitor_) {
@@ -455,7 +459,6 @@ class KioskCapture : public CaptureDevice {
         wantedSource_ = source;
         wantedFormat_ = format;
         waiting_ = true;
-        poll_.start();
         GstDevice* named = findCamera(source);
         if (named) return openCamera(named);
         openCamera(nextCamera());
@@ -464,7 +467,6 @@ class KioskCapture : public CaptureDevice {
 
     void disconnectSource() override {
         waiting_ = false;
-        poll_.stop();
         demo_.reset();
         closeCamera();
     }

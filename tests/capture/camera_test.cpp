@@ -116,6 +116,15 @@ TEST_F(Camera, FollowsAnnouncedCamerasThroughSwapsAndReplugs) {
     EXPECT_TRUE(showing(*device, QStringLiteral("Camera C"))) << "swapped";
     std::cout << "[ figure   ] camera swapped to the new one shown: " << recovery.elapsed()
               << " ms\n";
+
+    // While the demo camera runs, the list still follows the cameras for the source dialog.
+    ASSERT_TRUE(device->connectSource(QStringLiteral("demo"), QString()));
+    ASSERT_NO_FATAL_FAILURE(plug(QStringLiteral("Camera D\n")));
+    EXPECT_TRUE(waitFor([&] {
+        return names(device->sources()) ==
+               QStringList{QStringLiteral("Camera D"), QStringLiteral("演示摄像头 (demo)")};
+    }));
+    EXPECT_EQ(device->currentSource(), QStringLiteral("demo"));
 }
 
 // Without a format the camera runs its largest size up to 1920x1080 at 30 frames a second;
