@@ -1,5 +1,6 @@
-// Camera speed on webcam-sized frames: what the user-interface thread does for every preview
-// frame of a 1920x1080 camera, and for a snapshot from the Enter key to the framing picture.
+// Camera speed on webcam-sized frames: a whole 1920x1080 frame converted, against Qt's own
+// conversion, and a snapshot from the Enter key to the framing picture. (The live preview with
+// a camera is measured in bench_camera.cpp.)
 #include <cstring>
 
 #include <benchmark/benchmark.h>
@@ -12,10 +13,10 @@
 
 #include "bench/benchpictures.h"
 #include "capture/capturedevice.h"
+#include "capture/framepicture.h"
 #include "capture/framinggeometry.h"
 #include "capture/framingrenderer.h"
 #include "capture/headoutline.h"
-#include "capture/kioskcapture.h"
 #include "capture/stillcamera.h"
 #include "platform/surface.h"
 
@@ -51,15 +52,27 @@ QVideoFrame freshCopy(const QVideoFrame& frame) {
     return fresh;
 }
 
-// Every preview frame: the frame converted to a picture (the capture device does it once per
-// frame shown, on the processor) ...
+// The frame's bytes as the kiosk's capture device hands them over.
+QImage ownPicture(QVideoFrame frame) {
+    frame.map(QVideoFrame::ReadOnly);
+    CameraFrame view;
+    view.layout = FrameLayout::Yuyv;
+    view.size = frame.size();
+    view.planes[0] = frame.bits(0);
+    view.strides[0] = frame.bytesPerLine(0);
+    QImage picture = framePicture(view);
+    frame.unmap();
+    return picture;
+}
+
+// A whole frame converted by the kiosk (a snapshot's conversion) ...
 void BM_PreviewFrameToImage1080(benchmark::State& state) {
     const QVideoFrame frame = webcamFrame();
     for (auto _ : state) {
         state.PauseTiming();
         const QVideoFrame fresh = freshCopy(frame);
         state.ResumeTiming();
-        QImage image = pictureOfFrame(fresh);
+        QImage image = ownPicture(fresh);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -69,7 +82,7 @@ BENCHMARK(BM_PreviewFrameToImage1080)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Qt's own conversion of the same frame, which the kiosk leaves to other layouts.
+// ... and by Qt, which the kiosk no longer uses for camera frames.
 void BM_QtFrameToImage1080(benchmark::State& state) {
     const QVideoFrame frame = webcamFrame();
     for (auto _ : state) {
@@ -88,7 +101,7 @@ BENCHMARK(BM_QtFrameToImage1080)
 
 // ... and stretched over PnlVideo (492 x 369) by the preview's paint.
 void BM_PreviewPaint1080(benchmark::State& state) {
-    const QImage picture = pictureOfFrame(webcamFrame());
+    const QImage picture = ownPicture(webcamFrame());
     QImage panel(492, 369, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&panel);
@@ -103,7 +116,8 @@ BENCHMARK(BM_PreviewPaint1080)
     ->ReportAggregatesOnly(true);
 
 // A snapshot as TakeSnapshot makes it from a 1920x1080 frame: the frame written to
-// tmpvideo.bmp, read back, stretched into the framing picture with the outline and drawn.
+// tmpvideo.bmp (and kept as written), stretched into the framing picture with the outline and
+// drawn.
 // The frame's conversion to a picture is counted too, as if the preview had not shown it.
 void BM_SnapshotToFraming1080(benchmark::State& state) {
     const QVideoFrame frame = webcamFrame();
@@ -119,15 +133,13 @@ void BM_SnapshotToFraming1080(benchmark::State& state) {
         state.PauseTiming();
         const QVideoFrame fresh = freshCopy(frame);
         state.ResumeTiming();
-        StillFrameCamera camera(pictureOfFrame(fresh));
+        StillFrameCamera camera(ownPicture(fresh));
         camera.connectSource(QString(), QString());
-        if (!saveFrameAsBitmap(camera, path)) {
+        QImage capture;
+        if (!saveFrameAsBitmap(camera, path, &capture)) {
             state.SkipWithError("the snapshot was not written");
             break;
         }
-        QImage picture;
-        picture.load(path, "BMP");
-        const QImage capture = picture.convertToFormat(QImage::Format_BGR888);
         renderer.render(framing, capture, outline, kWork, crop, 255);
         surface.draw(QPoint(kWork.Left, kWork.Top), renderer.screenPicture());
         benchmark::DoNotOptimize(surface.image().constBits());

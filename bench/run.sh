@@ -21,6 +21,8 @@ if [ ! -x "$bench" ]; then
     exit 2
 fi
 
+# Other work on the machine slows wall times and, through shared caches, processor times too.
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 # The start-up benchmark uses the real sound player; without a sound server it only warns.
@@ -55,6 +57,7 @@ function field(line) {
     base = name
     sub(/\/(iterations|repeats):[0-9]+.*/, "", base)
     sub(/\/real_time/, "", base)
+    sub(/\/manual_time/, "", base)
     sub(/_(mean|median|stddev|cv)$/, "", base)
     if (err) { failed[base] = 1; if (!(base in seen)) { seen[base] = 1; order[++n] = base }; next }
     if (real == "") next
@@ -79,6 +82,12 @@ END {
     floorOf["BM_SnapshotToFraming1080"] = "BM_FrameCopy1080"; maxMs["BM_SnapshotToFraming1080"] = 100
     # A 1920x1080 camera at 30 frames a second: each frame converted within its 33 ms.
     maxMs["BM_PreviewFrameToImage1080"] = 33;         maxMs["BM_PreviewPaint1080"] = 8
+    # Camera previews: processor time per second of 30 frames-a-second video ("wall ms" there),
+    # the share of the virtual camera itself taken off; 150 ms is 15 % of a core.
+    maxMs["BM_PreviewMjpeg1080"] = 150;  maxMs["BM_PreviewMjpeg4k"] = 300
+    maxMs["BM_PreviewBgrx1080"] = 250;   maxMs["BM_PreviewHiddenMjpeg4k"] = 30
+    maxMs["BM_PreviewHiddenBgrx1080"] = 30
+    maxMs["BM_EnterToFraming1080"] = 100; maxMs["BM_EnterToFraming4k"] = 100
     isFloor["BM_DecodeWarm"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
     isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = isFloor["BM_FrameCopy1080"] = 1
 

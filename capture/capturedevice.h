@@ -50,6 +50,13 @@ class CaptureDevice {
     // The newest frame; a null picture before the first frame, when not connected, or when the
     // frames have stopped coming.
     virtual QImage currentFrame() = 0;
+    // The newest frame for a preview of `panel` pixels; the preview stretches it over the panel.
+    // A device whose frames are large gives it at the panel's size, so that a preview costs
+    // what the panel shows, not what the camera sends. Null as currentFrame().
+    virtual QImage previewFrame(QSize panel) {
+        Q_UNUSED(panel);
+        return currentFrame();
+    }
 
     // Called whenever a newer frame can be read or the frame has gone; the preview repaints.
     std::function<void()> frameReady;
@@ -61,5 +68,6 @@ class CaptureDevice {
 };
 
 // Writes the device's current frame to path as a Windows bitmap file (24 bits a pixel).
-// False when there is no frame or the file cannot be written.
-bool saveFrameAsBitmap(CaptureDevice& device, const QString& path);
+// False when there is no frame or the file cannot be written. On success `written`, when
+// given, receives the picture the file holds (Format_BGR888, what reading it back gives).
+bool saveFrameAsBitmap(CaptureDevice& device, const QString& path, QImage* written = nullptr);

@@ -1,18 +1,20 @@
 #include "capture/kioskcapture.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QCameraFormat>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <QByteArray>
 #include <QElapsedTimer>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QObject>
 #include <QTimer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include "capture/democamera.h"
-#include "capture/yuvpicture.h"
+#include "capture/framepicture.h"
 
 namespace {
 
@@ -20,42 +22,425 @@ namespace {
 // again, as a camera that keeps failing would never come back by itself.
 constexpr int kStaleMs = 2000;
 constexpr int kRestartMs = 4000;
-constexpr int kWatchMs = 500;
+// How often the cameras' comings and goings and the stream's errors are read.
+constexpr int kPollMs = 100;
+// The preview shows a frame every 66 ms at most (about 15 a second), whatever the camera's rate.
+constexpr int kPreviewMs = 66;
+// A camera's own choice of format: the largest size up to this at 29 frames a second or more.
+// A 4K webcam's full size costs every preview frame four times the work of 1920 x 1080; the
+// owner may still choose it.
+constexpr int kDefaultMaxPixels = 1920 * 1080;
 
-CaptureFormat captureFormatOf(const QCameraFormat& format) {
-    return CaptureFormat{format.resolution(), qRound(format.maxFrameRate())};
+// One size and rate of a camera, with the caps that make the camera run it.
+struct CameraMode {
+    CaptureFormat format;
+    FrameLayout layout;
+    GstCaps* caps;  // owned
+};
+
+bool layoutOfCaps(const GstStructure* s, FrameLayout* layout) {
+    if (gst_structure_has_name(s, "image/jpeg")) {
+        *layout = FrameLayout::Jpeg;
+        return true;
+    }
+    if (!gst_structure_has_name(s, "video/x-raw")) return false;
+    const gchar* format = gst_structure_get_string(s, "format");
+    if (!format) return false;
+    static const struct {
+        const char* name;
+        FrameLayout layout;
+    } known[] = {{"YUY2", FrameLayout::Yuyv}, {"UYVY", FrameLayout::Uyvy},
+                 {"I420", FrameLayout::I420}, {"NV12", FrameLayout::Nv12},
+                 {"RGB", FrameLayout::Rgb},   {"BGRx", FrameLayout::Bgrx},
+                 {"BGRA", FrameLayout::Bgrx}};
+    for (const auto& k : known)
+        if (g_str_equal(format, k.name)) {
+            *layout = k.layout;
+            return true;
+        }
+    return false;
 }
 
-// The camera a source names: by description (what the source dialog shows and config.dat
-// keeps), or by the id an older config.dat may hold. Empty source: the first camera.
-QCameraDevice findCamera(const QList<QCameraDevice>& cameras, const QString& source) {
-    if (cameras.isEmpty()) return QCameraDevice();
-    if (source.isEmpty()) return cameras.constFirst();
-    for (const QCameraDevice& camera : cameras)
-        if (camera.description() == source) return camera;
-    for (const QCameraDevice& camera : cameras)
-        if (QString::fromUtf8(camera.id()) == source) return camera;
-    return QCameraDevice();
+// A frame rate as the camera gives it, and as a whole number for the dialog.
+struct Rate {
+    int num = 0, den = 1;
+    int rounded() const { return qRound(double(num) / den); }
+};
+
+// The frame rates a caps structure offers: a value, a list, or the top of a range.
+QList<Rate> ratesOf(const GstStructure* s) {
+    QList<Rate> rates;
+    const GValue* v = gst_structure_get_value(s, "framerate");
+    auto add = [&rates](const GValue* f) {
+        if (!GST_VALUE_HOLDS_FRACTION(f) || gst_value_get_fraction_denominator(f) <= 0) return;
+        const Rate rate{gst_value_get_fraction_numerator(f), gst_value_get_fraction_denominator(f)};
+        if (rate.rounded() <= 0) return;
+        for (const Rate& r : rates)
+            if (r.rounded() == rate.rounded()) return;
+        rates.append(rate);
+    };
+    if (!v) return rates;
+    if (GST_VALUE_HOLDS_FRACTION(v)) {
+        add(v);
+    } else if (GST_VALUE_HOLDS_LIST(v)) {
+        for (guint i = 0; i < gst_value_list_get_size(v); ++i) add(gst_value_list_get_value(v, i));
+    } else if (GST_VALUE_HOLDS_FRACTION_RANGE(v)) {
+        add(gst_value_get_fraction_range_max(v));
+    }
+    return rates;
 }
+
+// Caps that ask for exactly one mode: the kind, the pixel format, the size and the rate, as
+// the camera gave them.
+GstCaps* modeCaps(const GstStructure* s, int width, int height, Rate rate) {
+    GstStructure* m = gst_structure_new_empty(gst_structure_get_name(s));
+    if (const gchar* format = gst_structure_get_string(s, "format"))
+        gst_structure_set(m, "format", G_TYPE_STRING, format, nullptr);
+    gst_structure_set(m, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, "framerate",
+                      GST_TYPE_FRACTION, rate.num, rate.den, nullptr);
+    return gst_caps_new_full(m, nullptr);
+}
+
+// One line a size and rate, in the camera's order. Where a camera offers the same size and
+// rate raw and as JPEG, the raw one saves decoding every frame. Modes the kiosk cannot show
+// (other pixel formats, sizes given as ranges) are left out, so every line can be applied.
+QList<CameraMode> modesOf(GstDevice* device) {
+    QList<CameraMode> modes;
+    GstCaps* caps = gst_device_get_caps(device);
+    if (!caps) return modes;
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps, i);
+        FrameLayout layout;
+        int width = 0, height = 0;
+        if (!layoutOfCaps(s, &layout) || !gst_structure_get_int(s, "width", &width) ||
+            !gst_structure_get_int(s, "height", &height) || width <= 0 || height <= 0)
+            continue;
+        for (const Rate rate : ratesOf(s)) {
+            const CaptureFormat format{QSize(width, height), rate.rounded()};
+            auto known = std::find_if(modes.begin(), modes.end(), [&](const CameraMode& m) {
+                return m.format.key() == format.key();
+            });
+            if (known == modes.end()) {
+                modes.append(CameraMode{format, layout, modeCaps(s, width, height, rate)});
+            } else if (known->layout == FrameLayout::Jpeg && layout != FrameLayout::Jpeg) {
+                gst_caps_unref(known->caps);
+                *known = CameraMode{format, layout, modeCaps(s, width, height, rate)};
+            }
+        }
+    }
+    gst_caps_unref(caps);
+    return modes;
+}
+
+// The mode a format key names, or else the camera's own choice.
+qsizetype chooseMode(const QList<CameraMode>& modes, const QString& key) {
+    for (qsizetype i = 0; i < modes.size(); ++i)
+        if (modes[i].format.key() == key) return i;
+    qsizetype best = -1;
+    auto pixels = [](const CameraMode& m) {
+        return qint64(m.format.resolution.width()) * m.format.resolution.height();
+    };
+    auto better = [&](qsizetype i, bool capped) {
+        if (modes[i].format.framesPerSecond < 29) return false;
+        if (capped && pixels(modes[i]) > kDefaultMaxPixels) return false;
+        return best < 0 || pixels(modes[i]) > pixels(modes[best]);
+    };
+    for (qsizetype i = 0; i < modes.size(); ++i)
+        if (better(i, true)) best = i;
+    for (qsizetype i = 0; i < modes.size() && best < 0; ++i)
+        if (better(i, false)) best = i;
+    return best >= 0 ? best : (modes.isEmpty() ? -1 : 0);
+}
+
+QString nameOf(GstDevice* device) {
+    gchar* name = gst_device_get_display_name(device);
+    QString text = QString::fromUtf8(name);
+    g_free(name);
+    return text;
+}
+
+// One open camera: "camera ! capsfilter ! appsink". The sink's thread keeps the newest frame;
+// the user-interface thread converts it only when the preview or a snapshot asks.
+class CameraStream {
+  public:
+    CameraStream(GstDevice* device, QList<CameraMode> modes, qsizetype mode)
+        : device_(GST_DEVICE(gst_object_ref(device))), modes_(std::move(modes)), mode_(mode) {}
+    ~CameraStream() {
+        stop();
+        for (CameraMode& m : modes_) gst_caps_unref(m.caps);
+        gst_object_unref(device_);
+    }
+    CameraStream(const CameraStream&) = delete;
+    CameraStream& operator=(const CameraStream&) = delete;
+
+    // Starts the frames; onFrame is called on the sink's thread after each one is kept.
+    bool start(std::function<void()> onFrame) {
+        onFrame_ = std::move(onFrame);
+        GstElement* source = gst_device_create_element(device_, "camerasrc");
+        if (!source) return false;
+        pipeline_ = gst_pipeline_new("velmora-camera");
+        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        if (!filter || !sink) {
+            if (filter) gst_object_unref(filter);
+            if (sink) gst_object_unref(sink);
+            gst_object_unref(source);
+            return false;
+        }
+        g_object_set(filter, "caps", modes_[mode_].caps, nullptr);
+        // The newest frame only, never waiting for a clock: a preview, not a recording.
+        g_object_set(sink, "sync", FALSE, "max-buffers", 1, "drop", TRUE, "enable-last-sample",
+                     FALSE, nullptr);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = [](GstAppSink* appsink, gpointer self) {
+            static_cast<CameraStream*>(self)->keep(appsink);
+            return GST_FLOW_OK;
+        };
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline_), source, filter, sink, nullptr);
+        if (!gst_element_link_many(source, filter, sink, nullptr) ||
+            gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    // Stops the frames and lets the device go (an error or the end of the stream).
+    void stop() {
+        if (!pipeline_) return;
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+        pipeline_ = nullptr;
+    }
+
+    // True when the stream reported an error or its end since the last call.
+    bool failed() {
+        if (!pipeline_) return false;
+        GstBus* bus = gst_element_get_bus(pipeline_);
+        bool failed = false;
+        while (GstMessage* m =
+                   gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+            failed = true;
+            gst_message_unref(m);
+        }
+        gst_object_unref(bus);
+        return failed;
+    }
+
+    GstDevice* device() const { return device_; }
+    QList<CaptureFormat> formats() const {
+        QList<CaptureFormat> list;
+        for (const CameraMode& m : modes_) list.append(m.format);
+        return list;
+    }
+    // What the camera runs: the size and rate it agreed to, once a frame came.
+    QString currentFormat() const {
+        std::lock_guard lock(mutex_);
+        return running_.framesPerSecond > 0 ? running_.key() : modes_[mode_].format.key();
+    }
+
+    // The newest frame for a preview of `panel` pixels; the last one shown when the newest does
+    // not decode.
+    QImage preview(QSize panel) {
+        Frame newest = latest();
+        if (newest.number != previewNumber_ || panel != preview_.size()) {
+            const QImage picture =
+                withFrame(newest, [panel](const CameraFrame& f) { return framePreview(f, panel); });
+            previewNumber_ = newest.number;
+            if (!picture.isNull()) preview_ = picture;
+        }
+        return preview_;
+    }
+
+    // The newest whole frame at full size.
+    QImage picture() {
+        std::unique_lock lock(mutex_);
+        if (layout() != FrameLayout::Jpeg) {
+            Frame newest = newest_;
+            lock.unlock();
+            return withFrame(newest, [](const CameraFrame& f) { return framePicture(f); });
+        }
+        // A JPEG frame that looked whole may still not decode: the one before it then.
+        const Frame candidates[2] = {lastWhole_, earlierWhole_};
+        lock.unlock();
+        for (const Frame& candidate : candidates) {
+            QImage picture =
+                withFrame(candidate, [](const CameraFrame& f) { return framePicture(f); });
+            if (!picture.isNull()) return picture;
+        }
+        return QImage();
+    }
+
+  private:
+    // A kept frame: a raw frame's sample, or a JPEG frame's bytes (copied, so the camera's own
+    // buffers go back to it at once).
+    struct Frame {
+        quint64 number = 0;
+        GstSample* sample = nullptr;
+        QByteArray jpeg;
+        QSize size;
+        Frame() = default;
+        Frame(const Frame& o) : number(o.number), jpeg(o.jpeg), size(o.size) {
+            if (o.sample) sample = gst_sample_ref(o.sample);
+        }
+        Frame(Frame&& o) noexcept
+            : number(o.number), sample(o.sample), jpeg(std::move(o.jpeg)), size(o.size) {
+            o.sample = nullptr;
+        }
+        Frame& operator=(Frame o) {
+            std::swap(number, o.number);
+            std::swap(sample, o.sample);
+            std::swap(jpeg, o.jpeg);
+            std::swap(size, o.size);
+            return *this;
+        }
+        ~Frame() {
+            if (sample) gst_sample_unref(sample);
+        }
+    };
+
+    FrameLayout layout() const { return modes_[mode_].layout; }
+
+    Frame latest() const {
+        std::lock_guard lock(mutex_);
+        return newest_;
+    }
+
+    // On the sink's thread.
+    void keep(GstAppSink* sink) {
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        if (!sample) return;
+        Frame frame;
+        frame.size = modes_[mode_].format.resolution;
+        CaptureFormat running;
+        if (GstCaps* caps = gst_sample_get_caps(sample)) {
+            const GstStructure* s = gst_caps_get_structure(caps, 0);
+            int w = 0, h = 0, num = 0, den = 0;
+            if (gst_structure_get_int(s, "width", &w) && gst_structure_get_int(s, "height", &h))
+                frame.size = QSize(w, h);
+            if (gst_structure_get_fraction(s, "framerate", &num, &den) && den > 0)
+                running = CaptureFormat{frame.size, qRound(double(num) / den)};
+        }
+        bool whole = false;
+        if (layout() == FrameLayout::Jpeg) {
+            GstMapInfo map;
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                frame.jpeg = QByteArray(reinterpret_cast<const char*>(map.data),
+                                        static_cast<qsizetype>(map.size));
+                whole = jpegFrameEnds(map.data, static_cast<qsizetype>(map.size));
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+        } else {
+            frame.sample = sample;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            frame.number = ++frames_;
+            if (whole) {
+                earlierWhole_ = lastWhole_;
+                lastWhole_ = frame;
+            }
+            newest_ = std::move(frame);
+            running_ = running;
+        }
+        if (onFrame_) onFrame_();
+    }
+
+    // Runs convert on a kept frame, mapped; a null picture when there is none.
+    template <typename Convert>
+    QImage withFrame(const Frame& frame, Convert convert) const {
+        CameraFrame view;
+        view.layout = layout();
+        view.size = frame.size;
+        if (view.layout == FrameLayout::Jpeg) {
+            if (frame.jpeg.isEmpty()) return QImage();
+            view.planes[0] = reinterpret_cast<const uchar*>(frame.jpeg.constData());
+            view.bytes = frame.jpeg.size();
+            return convert(view);
+        }
+        if (!frame.sample) return QImage();
+        GstVideoInfo info;
+        GstCaps* caps = gst_sample_get_caps(frame.sample);
+        GstBuffer* buffer = gst_sample_get_buffer(frame.sample);
+        if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return QImage();
+        GstVideoFrame mapped;
+        if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) return QImage();
+        view.size = QSize(GST_VIDEO_FRAME_WIDTH(&mapped), GST_VIDEO_FRAME_HEIGHT(&mapped));
+        for (guint i = 0; i < GST_VIDEO_FRAME_N_PLANES(&mapped) && i < 3; ++i) {
+            view.planes[i] = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, i));
+            view.strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, i);
+        }
+        const GstVideoColorimetry& c = info.colorimetry;
+        view.colours.bt709 = c.matrix == GST_VIDEO_COLOR_MATRIX_BT709;
+        view.colours.fullRange = c.range == GST_VIDEO_COLOR_RANGE_0_255;
+        QImage picture = convert(view);
+        gst_video_frame_unmap(&mapped);
+        return picture;
+    }
+
+    GstDevice* device_;
+    QList<CameraMode> modes_;
+    qsizetype mode_;
+    GstElement* pipeline_ = nullptr;
+    std::function<void()> onFrame_;
+    mutable std::mutex mutex_;  // guards what the sink's thread writes below
+    quint64 frames_ = 0;
+    Frame newest_, lastWhole_, earlierWhole_;
+    CaptureFormat running_;
+    // The user-interface thread's own.
+    quint64 previewNumber_ = 0;
+    QImage preview_;
+};
 
 class KioskCapture : public CaptureDevice {
   public:
     KioskCapture() {
-        // Queued: Qt 6.4 announces the cameras while it creates its media integration, under
-        // that integration's lock, and camerasChanged asks for the list again (the same
-        // lock): handled at once, the first question for the cameras never returned.
-        QObject::connect(
-            &devices_, &QMediaDevices::videoInputsChanged, &context_, [this] { camerasChanged(); },
-            Qt::QueuedConnection);
-        watch_.setInterval(kWatchMs);
-        QObject::connect(&watch_, &QTimer::timeout, &context_, [this] { checkFrames(); });
+        GError* error = nullptr;
+        if (gst_init_check(nullptr, nullptr, &error)) {
+            monitor_ = gst_device_monitor_new();
+            gst_device_monitor_add_filter(monitor_, "Video/Source", nullptr);
+            if (!gst_device_monitor_start(monitor_)) {
+                gst_object_unref(monitor_);
+                monitor_ = nullptr;
+            }
+        } else {
+            g_clear_error(&error);
+        }
+        if (monitor_) {
+            // A camera may be both listed and announced (GStreamer's v4l2 provider adds the
+            // cameras it finds at start on its bus too): each device counts once.
+            GList* found = gst_device_monitor_get_devices(monitor_);
+            for (GList* l = found; l; l = l->next) addDevice(GST_DEVICE(l->data));
+            g_list_free_full(found, gst_object_unref);
+        }
+        // The list is kept up to date all the time (the source dialog offers it, also while
+        // the demo camera runs); the camera is followed only while one is asked for.
+        poll_.setInterval(kPollMs);
+        QObject::connect(&poll_, &QTimer::timeout, &context_, [this] { poll(); });
+        poll_.start();
+        preview_.setSingleShot(true);
+        QObject::connect(&preview_, &QTimer::timeout, &context_, [this] {
+            sincePreview_.start();
+            notifyFrame();
+        });
     }
-    ~KioskCapture() override { disconnectSource(); }
+
+    ~KioskCapture() override {
+        poll_.stop();
+        disconnectSource();
+        for (GstDevice* d : devices_) gst_object_unref(d);
+        if (monitor_) {
+            gst_device_monitor_stop(monitor_);
+            gst_object_unref(monitor_);
+        }
+    }
 
     QList<CaptureSource> sources() const override {
         QList<CaptureSource> list;
-        for (const QCameraDevice& camera : QMediaDevices::videoInputs())
-            list.append(CaptureSource{camera.description(), camera.description()});
+        for (GstDevice* d : devices_) list.append(CaptureSource{nameOf(d), nameOf(d)});
         list.append(DemoCamera::source());
         return list;
     }
@@ -69,157 +454,179 @@ class KioskCapture : public CaptureDevice {
             demo_.reset();
             return false;
         }
-        // From here on the kiosk waits for a camera: it follows the cameras coming and going
-        // until it is told to disconnect.
+        // From here on the kiosk follows the cameras coming and going until it is told to
+        // disconnect. The camera named, when it is not there, gives way to any other.
         wantedSource_ = source;
         wantedFormat_ = format;
         waiting_ = true;
-        watch_.start();
-        return openCamera(findCamera(QMediaDevices::videoInputs(), source));
+        GstDevice* named = findCamera(source);
+        if (named) return openCamera(named);
+        openCamera(nextCamera());
+        return false;
     }
 
     void disconnectSource() override {
         waiting_ = false;
-        watch_.stop();
         demo_.reset();
         closeCamera();
     }
 
     // A camera that has sent no frame for a while counts as not connected.
     bool isConnected() const override {
-        return demo_ || (camera_ && sinceFrame_.elapsed() <= kStaleMs);
+        return demo_ || (stream_ && sinceFrame_.isValid() && sinceFrame_.elapsed() <= kStaleMs);
     }
 
     QString currentSource() const override {
         if (demo_) return demo_->currentSource();
-        return camera_ ? camera_->cameraDevice().description() : QString();
+        return stream_ ? nameOf(stream_->device()) : QString();
     }
 
     QList<CaptureFormat> formats() const override {
         if (demo_) return demo_->formats();
-        return formats_;
+        return stream_ ? stream_->formats() : QList<CaptureFormat>();
     }
 
     QString currentFormat() const override {
         if (demo_) return demo_->currentFormat();
-        if (!camera_ || camera_->cameraFormat().isNull()) return QString();
-        return captureFormatOf(camera_->cameraFormat()).key();
+        return stream_ ? stream_->currentFormat() : QString();
     }
 
     QImage currentFrame() override {
         if (demo_) return demo_->currentFrame();
         // A frame the camera stopped refreshing is no picture of the person in front of it.
-        if (!frame_.isValid() || sinceFrame_.elapsed() > kStaleMs) return QImage();
-        // Converted only when somebody looks: the preview while it shows, and snapshots.
-        if (image_.isNull()) image_ = pictureOfFrame(frame_);
-        return image_;
+        if (!isConnected()) return QImage();
+        return stream_->picture();
+    }
+
+    QImage previewFrame(QSize panel) override {
+        if (demo_) return demo_->previewFrame(panel);
+        if (!isConnected()) return QImage();
+        return stream_->preview(panel);
     }
 
   private:
-    bool openCamera(const QCameraDevice& chosen) {
-        if (chosen.isNull()) return false;
-        // A session of its own for every camera: the stream of a camera that went away ended
-        // in the session's sink, which then takes no frames of the next one.
-        sink_ = std::make_unique<QVideoSink>();
-        session_ = std::make_unique<QMediaCaptureSession>();
-        camera_ = std::make_unique<QCamera>(chosen);
-        // The sink may report from the media framework's thread; the context object lives on
-        // the user-interface thread, so frames arrive there, queued. A frame still queued when
+    void addDevice(GstDevice* device) {
+        if (!devices_.contains(device)) devices_.append(GST_DEVICE(gst_object_ref(device)));
+    }
+
+    void removeDevice(GstDevice* device) {
+        if (!devices_.removeOne(device)) return;
+        if (stream_ && stream_->device() == device) closeCamera();
+        gst_object_unref(device);
+    }
+
+    // The camera a source names: by its name (what the source dialog shows and config.dat
+    // keeps), or by its place in the list, which an older config.dat may hold as its id.
+    // Empty source: the first camera.
+    GstDevice* findCamera(const QString& source) const {
+        if (devices_.isEmpty()) return nullptr;
+        if (source.isEmpty()) return devices_.constFirst();
+        for (GstDevice* d : devices_)
+            if (nameOf(d) == source) return d;
+        bool number = false;
+        const int index = source.toInt(&number);
+        if (number && index >= 0 && index < devices_.size()) return devices_[index];
+        return nullptr;
+    }
+
+    // The camera asked for when it is there, otherwise whichever camera is.
+    GstDevice* nextCamera() const {
+        GstDevice* wanted = findCamera(wantedSource_);
+        return wanted ? wanted : findCamera(QString());
+    }
+
+    bool openCamera(GstDevice* device) {
+        if (!device) return false;
+        QList<CameraMode> modes = modesOf(device);
+        const qsizetype mode = chooseMode(modes, wantedFormat_);
+        if (mode < 0) return false;
+        stream_ = std::make_unique<CameraStream>(device, std::move(modes), mode);
+        // The sink's thread hands over to the user-interface thread; a frame still queued when
         // its camera is closed is dropped by the camera's number.
-        QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, &context_,
-                         [this, opened = ++opened_](const QVideoFrame& frame) {
-                             if (opened != opened_ || !camera_) return;
-                             frame_ = frame;
-                             image_ = QImage();
-                             sinceFrame_.start();
-                             notifyFrame();
-                         });
-        // One line per size and rate; where a camera offers the same one raw and as JPEG, the
-        // raw one saves decoding every frame.
-        QList<QCameraFormat> picked;
-        for (const QCameraFormat& f : chosen.videoFormats()) {
-            const CaptureFormat c = captureFormatOf(f);
-            qsizetype known = -1;
-            for (qsizetype i = 0; i < formats_.size(); ++i)
-                if (formats_[i].key() == c.key()) known = i;
-            if (known < 0) {
-                formats_.append(c);
-                picked.append(f);
-            } else if (picked[known].pixelFormat() == QVideoFrameFormat::Format_Jpeg &&
-                       f.pixelFormat() != QVideoFrameFormat::Format_Jpeg) {
-                picked[known] = f;
-            }
-        }
-        for (qsizetype i = 0; i < formats_.size(); ++i)
-            if (formats_[i].key() == wantedFormat_) camera_->setCameraFormat(picked[i]);
-        // The sink before the camera: the other order stalled after one frame now and then.
-        session_->setVideoSink(sink_.get());
-        session_->setCamera(camera_.get());
-        camera_->start();
-        sinceFrame_.start();
-        if (camera_->error() != QCamera::NoError) {
-            closeCamera();
+        const quint64 opened = ++opened_;
+        if (!stream_->start([this, opened] {
+                if (pending_.exchange(true)) return;
+                QMetaObject::invokeMethod(
+                    &context_, [this, opened] { frameArrived(opened); }, Qt::QueuedConnection);
+            })) {
+            stream_.reset();
             return false;
         }
+        sinceFrame_.start();  // a camera gets kStaleMs for its first frame
+        stale_ = false;
         notifyFrame();
         return true;
     }
 
     void closeCamera() {
         ++opened_;
-        if (camera_) {
-            camera_->stop();
-            session_->setCamera(nullptr);
-            camera_.reset();
-            session_.reset();
-            sink_.reset();
-        }
-        formats_.clear();
-        frame_ = QVideoFrame();
-        image_ = QImage();
+        stream_.reset();
+        sinceFrame_.invalidate();
+        preview_.stop();
         notifyFrame();
     }
 
-    // A camera can go at any time and its stream then ends without Qt noticing; a QCamera on
-    // a device that is gone must not be made. So the list is read again on every change.
-    void camerasChanged() {
-        if (!waiting_) return;
-        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-        if (camera_ && !cameras.contains(camera_->cameraDevice())) closeCamera();
-        if (!camera_) openCamera(nextCamera(cameras));
+    void frameArrived(quint64 opened) {
+        pending_ = false;
+        if (opened != opened_ || !stream_) return;
+        sinceFrame_.start();
+        if (stale_) {
+            stale_ = false;
+            notifyFrame();
+        }
+        if (preview_.isActive()) return;
+        const qint64 since = sincePreview_.isValid() ? sincePreview_.elapsed() : kPreviewMs;
+        preview_.start(int(std::max<qint64>(0, kPreviewMs - since)));
     }
 
-    // The camera asked for when it is there, otherwise whichever camera is.
-    QCameraDevice nextCamera(const QList<QCameraDevice>& cameras) const {
-        const QCameraDevice wanted = findCamera(cameras, wantedSource_);
-        return wanted.isNull() ? findCamera(cameras, QString()) : wanted;
-    }
-
-    void checkFrames() {
-        if (!camera_) return;
-        if (sinceFrame_.elapsed() > kStaleMs && !stale_) {
+    void poll() {
+        if (monitor_) {
+            GstBus* bus = gst_device_monitor_get_bus(monitor_);
+            bool changed = false;
+            while (GstMessage* m = gst_bus_pop(bus)) {
+                GstDevice* device = nullptr;
+                if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_ADDED) {
+                    gst_message_parse_device_added(m, &device);
+                    addDevice(device);
+                    changed = true;
+                } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_REMOVED) {
+                    gst_message_parse_device_removed(m, &device);
+                    removeDevice(device);
+                    changed = true;
+                } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_CHANGED) {
+                    GstDevice* old = nullptr;
+                    gst_message_parse_device_changed(m, &device, &old);
+                    removeDevice(old);
+                    addDevice(device);
+                    if (old) gst_object_unref(old);
+                    changed = true;
+                }
+                if (device) gst_object_unref(device);
+                gst_message_unref(m);
+            }
+            gst_object_unref(bus);
+            if (changed && waiting_ && !stream_) openCamera(nextCamera());
+        }
+        if (!stream_) return;
+        if (stream_->failed()) stream_->stop();  // a vanished camera's stream ends too
+        const qint64 since = sinceFrame_.isValid() ? sinceFrame_.elapsed() : kRestartMs + 1;
+        if (since > kStaleMs && !stale_) {
             stale_ = true;
             notifyFrame();  // the preview shows that there is no camera
         }
-        if (sinceFrame_.elapsed() > kRestartMs) {
+        if (since > kRestartMs) {
             closeCamera();
-            openCamera(nextCamera(QMediaDevices::videoInputs()));
+            openCamera(nextCamera());
         }
-        if (sinceFrame_.elapsed() <= kStaleMs) stale_ = false;
     }
 
-    // The camera goes before its session, the session before the sink it feeds, and all of
-    // them before the frames' context.
-    QObject context_;
-    QMediaDevices devices_;
-    std::unique_ptr<QVideoSink> sink_;
-    std::unique_ptr<QMediaCaptureSession> session_;
-    std::unique_ptr<QCamera> camera_;
-    QList<CaptureFormat> formats_;
-    QVideoFrame frame_;
-    QImage image_;
-    QElapsedTimer sinceFrame_;
-    QTimer watch_;
+    QObject context_;  // the user-interface thread's receiver of the sink's news
+    GstDeviceMonitor* monitor_ = nullptr;
+    QList<GstDevice*> devices_;  // the cameras of the moment, each once (owned references)
+    std::unique_ptr<CameraStream> stream_;
+    QElapsedTimer sinceFrame_, sincePreview_;
+    QTimer poll_, preview_;
+    std::atomic<bool> pending_{false};
     bool stale_ = false;
     quint64 opened_ = 0;  // cameras opened so far
     bool waiting_ = false;
@@ -228,33 +635,6 @@ class KioskCapture : public CaptureDevice {
 };
 
 }  // namespace
-
-QImage pictureOfFrame(const QVideoFrame& frame) {
-    const QVideoFrameFormat format = frame.surfaceFormat();
-    YuvLayout layout;
-    switch (format.pixelFormat()) {
-        case QVideoFrameFormat::Format_YUYV: layout = YuvLayout::Yuyv; break;
-        case QVideoFrameFormat::Format_UYVY: layout = YuvLayout::Uyvy; break;
-        case QVideoFrameFormat::Format_YUV420P: layout = YuvLayout::I420; break;
-        case QVideoFrameFormat::Format_NV12: layout = YuvLayout::Nv12; break;
-        default: return frame.toImage();
-    }
-    if (format.scanLineDirection() != QVideoFrameFormat::TopToBottom || format.isMirrored())
-        return frame.toImage();
-    QVideoFrame mapped = frame;
-    if (!mapped.map(QVideoFrame::ReadOnly)) return frame.toImage();
-    const uchar* planes[3] = {};
-    int strides[3] = {};
-    for (int i = 0; i < mapped.planeCount() && i < 3; ++i) {
-        planes[i] = mapped.bits(i);
-        strides[i] = mapped.bytesPerLine(i);
-    }
-    const YuvColours colours{format.colorSpace() == QVideoFrameFormat::ColorSpace_BT709,
-                             format.colorRange() == QVideoFrameFormat::ColorRange_Full};
-    QImage picture = yuvPicture(layout, format.frameSize(), planes, strides, colours);
-    mapped.unmap();
-    return picture.isNull() ? frame.toImage() : picture;
-}
 
 std::unique_ptr<CaptureDevice> makeKioskCapture() {
     return std::make_unique<KioskCapture>();

@@ -28,7 +28,7 @@ void LivePreview::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("未连接摄像头"));
         return;
     }
-    const QImage frame = device_.currentFrame();
+    const QImage frame = device_.previewFrame(size());
     if (frame.isNull())
         painter.fillRect(rect(), Qt::black);  // a camera starting up
     else

@@ -10,7 +10,6 @@
 #include "capture/capturedialog.h"
 #include "capture/kioskcapture.h"
 #include "capture/livepreview.h"
-#include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
 
@@ -28,10 +27,10 @@ bool switchCapture(CaptureDevice& device, const QString& source, const QString& 
     return false;
 }
 
-void rememberCapture(const QString& path, const CaptureDevice& device) {
+void rememberCapture(const QString& path, const QString& source, const QString& format) {
     ProfileFile config = ProfileFile::load(path);
-    config.writeString(kSection, kSourceKey, device.currentSource());
-    config.writeString(kSection, kFormatKey, device.currentFormat());
+    config.writeString(kSection, kSourceKey, source);
+    config.writeString(kSection, kFormatKey, format);
     config.save();
 }
 
@@ -66,8 +65,8 @@ void TFrmMain::ConnectCapture() {
     preview->setGeometry(0, 0, PnlVideo->width(), PnlVideo->height());
     preview->show();
     VideoPreview = preview;
-    // Without a [Camera] section the first camera is used. A camera that is not there (or goes
-    // away later) leaves the kiosk without video until it or another camera is plugged in.
+    // Without a [Camera] section the first camera is used. A camera that is not there gives way
+    // to another one; with none, the kiosk is without video until a camera is plugged in.
     const ProfileFile config = ProfileFile::load(ProgramDir + QStringLiteral("config.dat"));
     CaptureWindow->connectSource(config.readString(kSection, kSourceKey, QString()),
                                  config.readString(kSection, kFormatKey, QString()));
@@ -85,8 +84,11 @@ void TFrmMain::TakeSnapshot() {
     const QString path = ProgramDir + QStringLiteral("tmpvideo.bmp");
     // A failed snapshot (no camera, or its frames stopped) frames the empty picture, never the
     // picture of an earlier customer.
-    if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path)) {
-        CaptureBitmap = readBitmapFile(path);
+    // The picture is the file's, kept as it was written rather than read back: reading a 4K
+    // frame's 25 MB back took most of the time from Enter to the framing screen.
+    QImage written;
+    if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path, &written)) {
+        CaptureBitmap = written;
     } else {
         CaptureBitmap = QImage();
     }
@@ -95,17 +97,19 @@ void TFrmMain::TakeSnapshot() {
 }
 
 void TFrmMain::ShowVideoSourceDialog() {
-    if (!CaptureWindow || !CaptureWindow->isConnected()) return;
+    // Also while no camera works: it is the way to another camera or to the demo camera.
+    if (!CaptureWindow) return;
     QList<CaptureChoice> choices;
     for (const CaptureSource& s : CaptureWindow->sources()) choices.append({s.id, s.name});
     const std::optional<QString> chosen =
         askCaptureChoice(QStringLiteral("视频源"), choices, CaptureWindow->currentSource(), this);
     if (!chosen) return;
     // A newly chosen source starts in its own choice of format.
-    if (*chosen != CaptureWindow->currentSource() &&
+    if ((*chosen != CaptureWindow->currentSource() || !CaptureWindow->isConnected()) &&
         !switchCapture(*CaptureWindow, *chosen, QString()))
         return;
-    rememberCapture(ProgramDir + QStringLiteral("config.dat"), *CaptureWindow);
+    rememberCapture(ProgramDir + QStringLiteral("config.dat"), CaptureWindow->currentSource(),
+                    CaptureWindow->currentFormat());
 }
 
 void TFrmMain::ShowVideoFormatDialog() {
@@ -122,5 +126,6 @@ void TFrmMain::ShowVideoFormatDialog() {
     if (*chosen != CaptureWindow->currentFormat() &&
         !switchCapture(*CaptureWindow, CaptureWindow->currentSource(), *chosen))
         return;
-    rememberCapture(ProgramDir + QStringLiteral("config.dat"), *CaptureWindow);
+    rememberCapture(ProgramDir + QStringLiteral("config.dat"), CaptureWindow->currentSource(),
+                    CaptureWindow->currentFormat());
 }

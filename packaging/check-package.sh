@@ -26,7 +26,7 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 \
     libqt6svg6 libjpeg62-turbo fonts-arphic-uming gstreamer1.0-plugins-base \
     gstreamer1.0-plugins-good gstreamer1.0-plugins-bad qt6-translations-l10n libcups2 \
-    libsqlite3-0 libpq5; do
+    libsqlite3-0 libpq5 libgstreamer1.0-0 libgstreamer-plugins-base1.0-0; do
     grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 

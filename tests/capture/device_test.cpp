@@ -9,6 +9,7 @@
 #include "capture/capturetest.h"
 #include "capture/democamera.h"
 #include "capture/stillcamera.h"
+#include "platform/bitmap.h"
 #include "support/testutil.h"
 
 namespace {
@@ -19,11 +20,21 @@ TEST(SnapshotFile, IsA24BitWindowsBitmapOfTheFrame) {
     const QImage frame = patternPicture(64, 48);
     StillFrameCamera camera(frame);
     ASSERT_TRUE(camera.connectSource(QString(), QString()));
-    ASSERT_TRUE(saveFrameAsBitmap(camera, path));
+    QImage written;
+    ASSERT_TRUE(saveFrameAsBitmap(camera, path, &written));
     EXPECT_EQ(bitmapDepth(path), 24);
     QImage back;
     ASSERT_TRUE(back.load(path, "BMP"));
     EXPECT_EQ(back.convertToFormat(QImage::Format_BGR888), frame);
+    // What the kiosk frames instead of reading the file back: the file's picture exactly.
+    EXPECT_EQ(written, readBitmapFile(path));
+    EXPECT_EQ(written.format(), QImage::Format_BGR888);
+
+    // A frame of 32 bits a pixel (a raw camera's) is written, and kept, as 24.
+    camera.setFrame(patternPicture(64, 48, 3).convertToFormat(QImage::Format_RGB32));
+    ASSERT_TRUE(saveFrameAsBitmap(camera, path, &written));
+    EXPECT_EQ(written, readBitmapFile(path));
+    EXPECT_EQ(written, patternPicture(64, 48, 3));
 
     // The next snapshot overwrites the file.
     camera.setFrame(patternPicture(32, 24, 5));

@@ -264,12 +264,13 @@ TEST(CaptureForm, WithoutACameraNothingBreaks) {
     EXPECT_EQ(form.Face1Bitmap.width(), 0);
     EXPECT_EQ(form.Face1Bitmap.height(), 0);
 
+    // The source dialog stays the way to another camera; there is no format to choose.
     ModalWatch watch;
     watch.arm();
     kiosk.key(vk::Prior);
     form.ShowVideoFormatDialog();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(watch.opened.isEmpty()) << qPrintable(watch.opened.join(QLatin1Char(',')));
+    EXPECT_EQ(watch.opened, QStringList{QStringLiteral("视频源")});
 }
 
 // A camera that stopped delivering must not hand the next customer the earlier picture.

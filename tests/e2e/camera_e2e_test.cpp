@@ -1,6 +1,6 @@
-// Whole-program tests of the camera path every real kiosk uses: Qt Multimedia over GStreamer,
-// fed by the virtual camera plugin (tools/virtualcamera), which the kiosk sees as USB webcams
-// that a test plugs in and pulls out through a control file.
+// Whole-program tests of the camera path every real kiosk uses: GStreamer's device monitor and a
+// pipeline a camera, fed by the virtual camera plugin (tools/virtualcamera), which the kiosk sees
+// as USB webcams that a test plugs in and pulls out through a control file.
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -407,6 +407,54 @@ TEST_F(Camera, FollowsCamerasPluggedInAndPulledOut) {
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
     EXPECT_EQ(setting(QStringLiteral("Source")), QStringLiteral("Camera A"))
         << "only a choice is kept";
+}
+
+// The cameras as a real provider announces them, with the kiosk's settings naming one that is
+// not there: the other camera is used from the start; the format dialog keeps the running
+// format when Format= is empty; a camera re-plugged, and a new one, are taken by themselves;
+// Page Up still offers the sources while no camera is there.
+TEST_F(Camera, FallsBackAtStartKeepsTheRunningFormatAndTakesReplugs) {
+    ASSERT_NO_FATAL_FAILURE(plug(QStringLiteral("Camera B | green\n")));
+    ASSERT_NO_FATAL_FAILURE(setCamera(QStringLiteral("Camera A"), QString()));
+    ASSERT_TRUE(d.startKiosk()) << d.kioskOutput().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startRun());
+    auto green = [](const QImage& s) { return showsColour(s, kWorkRect, kGreen); };
+    ASSERT_FALSE(waitFor(QStringLiteral("fallback-at-start"), green).isNull());
+
+    // Enter on the format dialog as it opens: the camera keeps its 1920x1080 at 30.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Next"), QStringLiteral("视频格式"), {}));
+    ASSERT_NO_FATAL_FAILURE(
+        waitForSetting(QStringLiteral("Format"), QStringLiteral("1920x1080@30")));
+    QImage framing;
+    EXPECT_EQ(snapshot(QStringLiteral("framing-fallback"), &framing).size(), QSize(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Escape")));
+
+    ASSERT_NO_FATAL_FAILURE(plug(QString()));
+    ASSERT_FALSE(waitFor(QStringLiteral("b-pulled"), showsNoCameraSign).isNull());
+    QElapsedTimer replug;
+    ASSERT_NO_FATAL_FAILURE(plug(QStringLiteral("Camera B | green\n")));
+    replug.start();
+    ASSERT_FALSE(waitFor(QStringLiteral("b-replugged"), green).isNull());
+    std::cout << "[ figure   ] camera re-plugged to live video (upper bound): " << replug.elapsed()
+              << " ms\n";
+
+    ASSERT_NO_FATAL_FAILURE(plug(QString()));
+    ASSERT_FALSE(waitFor(QStringLiteral("b-pulled-again"), showsNoCameraSign).isNull());
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Prior")));
+    const QString dialog = d.waitForDialog(QStringLiteral("视频源"));
+    ASSERT_FALSE(dialog.isEmpty()) << "Page Up without a camera";
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(d.waitForWindowGone(dialog));
+
+    QElapsedTimer plugged;
+    ASSERT_NO_FATAL_FAILURE(plug(QStringLiteral("Camera A\n")));
+    plugged.start();
+    ASSERT_FALSE(waitFor(QStringLiteral("a-plugged"), [](const QImage& s) {
+                     return showsBars(s, kWorkRect);
+                 }).isNull());
+    std::cout << "[ figure   ] new camera to live video (upper bound): " << plugged.elapsed()
+              << " ms\n";
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
 }
 
 }  // namespace
