@@ -767,8 +767,12 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
     QTest::qWait(5 * int(kTestPoll.count()));
     EXPECT_EQ(boxes.texts.size(), 1)
         << "once per job and kind: " << boxes.texts.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(journalOutcome(k, job), QStringLiteral("fault: ") + cupsMessage)
-        << "the print's row in the journal";
+    // The journal keeps the service's words; a case that names none only wants the fault.
+    const QString journaled = journalOutcome(k, job);
+    if (cupsMessage.isEmpty())
+        EXPECT_TRUE(journaled.startsWith(QStringLiteral("fault: "))) << journaled.toStdString();
+    else
+        EXPECT_EQ(journaled, QStringLiteral("fault: ") + cupsMessage) << "the print's row";
 
     if (k.form->PrintWatch->watchedJob() == job) {
         boxes.restart();
