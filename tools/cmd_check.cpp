@@ -18,14 +18,15 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include "accounts/journal.h"
 #include "accounts/server.h"
+#include "platform/bitmap.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
 #include "platform/jpeg.h"
 #include "platform/profilefile.h"
+#include "platform/waveclip.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
 #include "prediction/libraries.h"
@@ -64,37 +65,22 @@ QString sizeText(const QSize& size) {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
 
-// Qt's bitmap reader accepts a cut-off file and leaves the missing rows as they happen to be;
-// the file header's own length says whether rows are missing.
-std::optional<QString> truncatedBitmap(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray head = file.read(6);
-    if (head.size() < 6 || !head.startsWith("BM")) return std::nullopt;
-    const quint32 declared = qFromLittleEndian<quint32>(head.constData() + 2);
-    if (declared <= quint64(file.size())) return std::nullopt;
-    return QStringLiteral(
-               "cut off: %1 bytes of the %2 its header names (the missing rows show "
-               "as garbage)")
-        .arg(file.size())
-        .arg(declared);
-}
-
-// A picture the kiosk loads with Qt's bitmap reader.
+// A picture the kiosk loads with its own bitmap reader; what that reader refuses, the kiosk
+// refuses. A file is missing only when nothing at all stands at its name, as for the kiosk.
 std::optional<QImage> checkBitmap(Report& report, const QString& dir, const QString& name,
                                   const QString& ifMissing, const QString& ifBroken) {
     const QString path = dir + name;
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo::exists(path)) {
         report.problem(name, QStringLiteral("missing") + ifMissing);
         return std::nullopt;
     }
-    QImage picture;
-    if (!picture.load(path, "BMP")) {
-        report.problem(name, QStringLiteral("not a readable bitmap") + ifBroken);
+    try {
+        return readBitmapFile(path);
+    } catch (const KioskError& e) {
+        report.problem(name, QStringLiteral("not a readable bitmap") + ifBroken +
+                                 QStringLiteral(": ") + e.text());
         return std::nullopt;
     }
-    if (const std::optional<QString> cut = truncatedBitmap(path)) report.problem(name, *cut);
-    return picture;
 }
 
 void checkScreenPictures(Report& report, const QString& dir) {
@@ -120,47 +106,6 @@ void checkScreenPictures(Report& report, const QString& dir) {
         }
 }
 
-// The kiosk itself looks only at the RIFF/WAVE head before the clip reaches the media
-// player; the player (GStreamer's wave parser) then needs a format and a data chunk.
-std::optional<QString> waveProblem(const QByteArray& bytes) {
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return QStringLiteral("not a wave-audio clip (no RIFF/WAVE header)");
-    bool format = false, data = false;
-    int64_t offset = 12;
-    while (offset + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(qsizetype(offset), 4);
-        const int64_t length = qFromLittleEndian<quint32>(bytes.constData() + offset + 4);
-        const int64_t body = offset + 8;
-        if (id == "fmt ") {
-            if (length < 16 || body + 16 > bytes.size())
-                return QStringLiteral("its format chunk is cut short");
-            const char* f = bytes.constData() + body;
-            const quint16 channels = qFromLittleEndian<quint16>(f + 2);
-            const quint32 rate = qFromLittleEndian<quint32>(f + 4);
-            const quint16 tag = qFromLittleEndian<quint16>(f);
-            const quint16 bits = qFromLittleEndian<quint16>(f + 14);
-            // Compressed samples (ADPCM, MP3...) may name no width; the player decodes them.
-            const bool uncompressed = tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE;
-            if (channels == 0 || rate == 0 || (uncompressed && bits == 0))
-                return QStringLiteral("its format names %1 channels at %2 Hz, %3 bits")
-                    .arg(channels)
-                    .arg(rate)
-                    .arg(bits);
-            format = true;
-        } else if (id == "data") {
-            if (!format) return QStringLiteral("its sound data comes before its format chunk");
-            if (length == 0 || body >= bytes.size())
-                return QStringLiteral("it holds no sound data");
-            data = true;
-            break;
-        }
-        offset = body + length + (length & 1);
-    }
-    if (!format) return QStringLiteral("it has no format chunk");
-    if (!data) return QStringLiteral("it has no sound data");
-    return std::nullopt;
-}
-
 void checkSounds(Report& report, const QString& dir) {
     const std::array<std::pair<const char*, const char*>, 3> sounds{{
         {"speak.wav", " (no invitation is played)"},
@@ -178,8 +123,9 @@ void checkSounds(Report& report, const QString& dir) {
             report.problem(file, QStringLiteral("cannot be read: ") + clip.errorString());
             continue;
         }
-        if (const std::optional<QString> wrong = waveProblem(clip.readAll()))
-            report.problem(file, *wrong);
+        // The kiosk's own judgement before a clip reaches the player.
+        if (const QString wrong = waveClipProblem(clip); !wrong.isEmpty())
+            report.problem(file, wrong);
     }
 }
 
@@ -575,12 +521,13 @@ Checked checkContainer(const Job& job, const QString& dir) {
             refused);
         return result;
     }
-    QFile in(job.path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        problem(QStringLiteral("cannot be read: %1").arg(in.errorString()));
+    QByteArray bytes;
+    try {
+        bytes = readContainerFile(job.path);
+    } catch (const KioskError& e) {
+        problem(QStringLiteral("%1 (the kiosk shows %2)").arg(e.text(), refused));
         return result;
     }
-    const QByteArray bytes = in.readAll();
     const QString stops = QStringLiteral("the kiosk stops composing with this message");
     if (library.board) {
         const ContainerResult<BoardParts> parts = splitBoardContainer(bytes);
@@ -767,21 +714,29 @@ void checkWordLists(Report& report, const QString& dir, const std::vector<BoardF
     for (const auto& [fileName, second] : lists) {
         const QString name = QLatin1String(fileName);
         const QString path = dir + name;
-        if (!QFileInfo(path).isFile()) {
+        // The kiosk's own reader with its bounds decides what is read at all.
+        std::optional<QByteArray> bytes;
+        bool cut = false;
+        try {
+            bytes = readWordListFile(path, &cut);
+        } catch (const KioskError& e) {
+            report.problem(
+                name, QStringLiteral("cannot be read (the kiosk stops at start): ") + e.text());
+            continue;
+        }
+        if (!bytes) {
             report.note(name,
                         QStringLiteral("missing: the results carry no %1 line of words")
                             .arg(second ? QStringLiteral("second") : QStringLiteral("first")));
             continue;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            report.problem(name, QStringLiteral("cannot be read (the kiosk stops at start): ") +
-                                     file.errorString());
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
+        if (cut)
+            report.note(name, QStringLiteral("larger than %1 bytes: the kiosk reads only the "
+                                             "lines within them")
+                                  .arg(kMaxWordListBytes));
         std::vector<WordLine> kept;
-        const QList<QByteArray> raw = bytes.split('\n');
+        qsizetype entries = 0;  // the lines the kiosk keeps
+        const QList<QByteArray> raw = bytes->split('\n');
         for (int n = 0; n < raw.size(); ++n) {
             QByteArray line = raw[n];
             if (line.endsWith('\r')) line.chop(1);
@@ -799,6 +754,14 @@ void checkWordLists(Report& report, const QString& dir, const std::vector<BoardF
                             QStringLiteral("line %1 is empty (the kiosk skips it)").arg(n + 1));
                 continue;
             }
+            if (entries == kMaxWordEntries) {
+                report.note(name, QStringLiteral("more than %1 lines: the kiosk keeps the first "
+                                                 "%1 and leaves out line %2 and after")
+                                      .arg(kMaxWordEntries)
+                                      .arg(n + 1));
+                break;
+            }
+            ++entries;
             if (!decodeGbk(line)) {
                 report.problem(name, QStringLiteral("line %1 is not GBK text (the kiosk shows "
                                                     "\"%2\")")
@@ -878,9 +841,6 @@ void checkArchive(Report& report, const QString& dir, const Settings& settings,
             report.problem(slotName, text);
             continue;
         }
-        for (const QString& p : files)
-            if (const std::optional<QString> cut = truncatedBitmap(p))
-                report.problem(QStringLiteral("back/") + QFileInfo(p).fileName(), *cut);
         if (!section)
             report.problem(slotName,
                            QStringLiteral("has pictures but %1 has no section lis_%2: its "
