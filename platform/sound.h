@@ -5,8 +5,6 @@
 
 #include <QString>
 
-class QIODevice;
-
 // The invitation clip's player: one wave file at a time.
 class SpeechPlayer {
   public:
@@ -34,11 +32,3 @@ class ClickSound {
 // clip plays defaultSound instead (empty: the platform's default sound, QApplication::beep).
 std::unique_ptr<SpeechPlayer> makeMediaSpeechPlayer();
 std::unique_ptr<ClickSound> makeMediaClickSound(std::function<void()> defaultSound = {});
-
-// What makes a wave clip unplayable, read from its chunks: empty when it is a RIFF "WAVE"
-// file whose "fmt " chunk has at least one channel, a sample rate and a block size (and, for
-// PCM, float, A-law or mu-law samples or the extensible form, a sample width), followed by a
-// "data" chunk. The sample format itself is the player's to judge: a compressed clip passes
-// here and plays when a decoder is installed. Reads from the device's current position;
-// never past its end.
-QString waveClipProblem(QIODevice& clip);

@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include "platform/errors.h"
+#include "platform/filereading.h"
 #include "platform/jpeg.h"
 
 namespace {
@@ -336,6 +337,10 @@ ContainerResult<PendingBaby> startParseBabyContainer(QByteArray file) {
     const QByteArray baby = joinInPlace(file);
     result.value = PendingBaby{PendingPicture(baby, file)};
     return result;
+}
+
+QByteArray readContainerFile(const QString& path) {
+    return readBoundedFile(path, kMaxContainerBytes);
 }
 
 ContainerResult<BoardContents> parseBoardContainer(QByteArray file) {

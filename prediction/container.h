@@ -35,6 +35,10 @@ constexpr int kBoardLengthOffset = 96;
 // pictures (kMaxJpegPixels) at the highest JPEG quality.
 constexpr int64_t kMaxContainerBytes = int64_t(32) << 20;
 
+// The container file's bytes, read through readBoundedFile: a regular file of at most
+// kMaxContainerBytes. Throws KioskError("Cannot read <full path>: <reason>") otherwise.
+QByteArray readContainerFile(const QString& path);
+
 // The layout header, little-endian, from the first kLayoutBytes bytes of `header`.
 BoardLayout parseBoardLayout(const char* header);
 void writeBoardLayout(const BoardLayout& layout, char* header);

@@ -79,17 +79,24 @@ QStringList parseWordList(const QByteArray& bytes, qsizetype maxEntries) {
     return lines;
 }
 
+std::optional<QByteArray> readWordListFile(const QString& path, bool* cut) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return std::nullopt;
+    QByteArray bytes = readFileHead(path, kMaxWordListBytes, cut);
+    if (*cut) bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    return bytes;
+}
+
 QStringList loadWordList(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return {};
     bool cut = false;
-    QByteArray bytes = readFileHead(path, kMaxWordListBytes, &cut);
+    const std::optional<QByteArray> bytes = readWordListFile(path, &cut);
+    if (!bytes) return {};
     if (cut) {
-        bytes.truncate(bytes.lastIndexOf('\n') + 1);
         qWarning("%s: only its first %lld bytes are read", qPrintable(info.absoluteFilePath()),
                  static_cast<long long>(kMaxWordListBytes));
     }
-    QStringList lines = parseWordList(bytes, kMaxWordEntries + 1);
+    QStringList lines = parseWordList(*bytes, kMaxWordEntries + 1);
     if (lines.size() > kMaxWordEntries) {
         lines.resize(kMaxWordEntries);
         qWarning("%s: only its first %lld lines are kept", qPrintable(info.absoluteFilePath()),

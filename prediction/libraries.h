@@ -50,6 +50,11 @@ constexpr qsizetype kMaxWordEntries = qsizetype(1) << 20;
 // kept exactly as read (leading blanks and TABs included). Undecodable bytes become U+FFFD.
 // At most maxEntries lines are kept.
 QStringList parseWordList(const QByteArray& bytes, qsizetype maxEntries = kMaxWordEntries);
+// The bytes of a word list as the kiosk reads them: the file's first kMaxWordListBytes, a
+// file cut there losing its unfinished last line (`cut` tells). nullopt for a missing file
+// or a folder of that name. Throws KioskError("Cannot read <full path>: <reason>") when the
+// file exists but cannot be read or is not a regular file.
+std::optional<QByteArray> readWordListFile(const QString& path, bool* cut);
 // parseWordList of a file, within the bounds above (a file cut at kMaxWordListBytes loses
 // its unfinished last line too); a missing file (or a folder of that name) gives an empty
 // list. Throws KioskError("Cannot read <full path>: <reason>") when the file exists but

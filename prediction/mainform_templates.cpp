@@ -19,7 +19,7 @@ namespace {
 // read, or is over kMaxContainerBytes, throws naming it.
 std::optional<QByteArray> readWholeFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
-    return readBoundedFile(path, kMaxContainerBytes);
+    return readContainerFile(path);
 }
 
 // A picture that does not decode is reported with the container's name before the decoder's

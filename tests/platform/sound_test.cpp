@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/sound.h"
+#include "platform/waveclip.h"
 #include "support/testutil.h"
 
 namespace {

@@ -179,7 +179,9 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
              const QByteArray whole = readFile(d + QStringLiteral("/main.bmp"));
              return writeFile(d + QStringLiteral("/main.bmp"), whole.left(whole.size() / 2));
          },
-         "main.bmp: cut off: 1179675 bytes of the 2359350 its header names", 1},
+         "main.bmp: not a readable bitmap (the kiosk stops at start with its error box): "
+         "Cannot read {dir}/main.bmp: ",
+         1},
         {"button missing",
          [](const QString& d) { return QFile::remove(d + QStringLiteral("/button/c-2.bmp")); },
          "button/c-2.bmp: missing (the kiosk shows \"按钮图片出错！\" and ends)", 1},
@@ -197,7 +199,7 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          [](const QString& d) {
              return writeFile(d + QStringLiteral("/click.wav"), "ID3 something else");
          },
-         "click.wav: not a wave-audio clip (no RIFF/WAVE header)", 1},
+         "click.wav: it is not a wave-audio clip", 1},
         {"sound without data",
          [](const QString& d) {
              return writeFile(d + QStringLiteral("/speak.wav"),
