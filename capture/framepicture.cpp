@@ -31,35 +31,21 @@ std::vector<int> samplePositions(int in, int out) {
     return at;
 }
 
-// Sampled YUV to RGB, with the same coefficients as yuvPicture (one row of yuvPicture's work a
-// pixel would cost a table per frame; the preview has few pixels, so the sums are written out).
+// Sampled YUV to RGB with yuvPicture's matrix (its per-frame tables would cost more than the
+// few pixels a preview shows, so the sums are written out).
 struct YuvToRgb {
-    int rv, gu, gv, bu, ys, yOffset;
-    explicit YuvToRgb(YuvColours c) {
-        if (c.fullRange) {
-            if (c.bt709)
-                rv = 1613, gu = 192, gv = 479, bu = 1900;
-            else
-                rv = 1436, gu = 352, gv = 731, bu = 1815;
-            ys = 1024, yOffset = 0;
-        } else {
-            if (c.bt709)
-                rv = 1836, gu = 218, gv = 546, bu = 2163;
-            else
-                rv = 1634, gu = 401, gv = 833, bu = 2066;
-            ys = 1192, yOffset = 16;
-        }
-    }
+    YuvMatrix m;
+    explicit YuvToRgb(YuvColours c) : m(yuvMatrixOf(c)) {}
     static uint clamp(int v) {
         v >>= 10;
         return static_cast<uint>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
     QRgb operator()(int y, int u, int v) const {
-        const int l = ys * (y - yOffset) + 512;
+        const int l = m.y * (y - m.yOffset) + 512;
         u -= 128;
         v -= 128;
-        return 0xff000000u | clamp(l + rv * v) << 16 | clamp(l - gu * u - gv * v) << 8 |
-               clamp(l + bu * u);
+        return 0xff000000u | clamp(l + m.rv * v) << 16 | clamp(l - m.gu * u - m.gv * v) << 8 |
+               clamp(l + m.bu * u);
     }
 };
 
@@ -112,6 +98,11 @@ QImage samplePicture(const QImage& picture, QSize panel) {
     return out;
 }
 
+static_assert(int(FrameLayout::Yuyv) == int(YuvLayout::Yuyv) &&
+              int(FrameLayout::Uyvy) == int(YuvLayout::Uyvy) &&
+              int(FrameLayout::I420) == int(YuvLayout::I420) &&
+              int(FrameLayout::Nv12) == int(YuvLayout::Nv12));
+
 }  // namespace
 
 QImage framePicture(const CameraFrame& frame) {
@@ -120,17 +111,11 @@ QImage framePicture(const CameraFrame& frame) {
     const int w = frame.size.width(), h = frame.size.height();
     switch (frame.layout) {
         case FrameLayout::Yuyv:
-            return yuvPicture(YuvLayout::Yuyv, frame.size, frame.planes, frame.strides,
-                              frame.colours);
         case FrameLayout::Uyvy:
-            return yuvPicture(YuvLayout::Uyvy, frame.size, frame.planes, frame.strides,
-                              frame.colours);
         case FrameLayout::I420:
-            return yuvPicture(YuvLayout::I420, frame.size, frame.planes, frame.strides,
-                              frame.colours);
         case FrameLayout::Nv12:
-            return yuvPicture(YuvLayout::Nv12, frame.size, frame.planes, frame.strides,
-                              frame.colours);
+            return yuvPicture(static_cast<YuvLayout>(frame.layout), frame.size, frame.planes,
+                              frame.strides, frame.colours);
         case FrameLayout::Rgb:
             return QImage(frame.planes[0], w, h, frame.strides[0], QImage::Format_RGB888)
                 .convertToFormat(QImage::Format_RGB32);

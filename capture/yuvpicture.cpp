@@ -2,27 +2,23 @@
 
 #include <algorithm>
 
-namespace {
-
-// Coefficients scaled by 1024: red from V, green from U and V, blue from U, and the scale of Y.
-struct Matrix {
-    int rv, gu, gv, bu, y;
-};
-
-Matrix matrixOf(YuvColours colours) {
+YuvMatrix yuvMatrixOf(YuvColours colours) {
     if (colours.fullRange)
-        return colours.bt709 ? Matrix{1613, 192, 479, 1900, 1024}
-                             : Matrix{1436, 352, 731, 1815, 1024};
-    return colours.bt709 ? Matrix{1836, 218, 546, 2163, 1192} : Matrix{1634, 401, 833, 2066, 1192};
+        return colours.bt709 ? YuvMatrix{1613, 192, 479, 1900, 1024, 0}
+                             : YuvMatrix{1436, 352, 731, 1815, 1024, 0};
+    return colours.bt709 ? YuvMatrix{1836, 218, 546, 2163, 1192, 16}
+                         : YuvMatrix{1634, 401, 833, 2066, 1192, 16};
 }
+
+namespace {
 
 // The matrix worked out for every byte value once per frame, so a pixel costs three table
 // reads, three additions and three clamps.
 struct Tables {
     int y[256], rv[256], gu[256], gv[256], bu[256];
-    Tables(const Matrix& m, int yOffset) {
+    explicit Tables(const YuvMatrix& m) {
         for (int i = 0; i < 256; ++i) {
-            y[i] = m.y * (i - yOffset) + 512;
+            y[i] = m.y * (i - m.yOffset) + 512;
             rv[i] = m.rv * (i - 128);
             gu[i] = -m.gu * (i - 128);
             gv[i] = -m.gv * (i - 128);
@@ -54,7 +50,7 @@ QImage yuvPicture(YuvLayout layout, QSize size, const uchar* const planes[3], co
         (layout == YuvLayout::Nv12 && !planes[1]))
         return QImage();
     QImage picture(size, QImage::Format_RGB32);
-    const Tables t(matrixOf(colours), colours.fullRange ? 0 : 16);
+    const Tables t(yuvMatrixOf(colours));
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
         const uchar* row = planes[0] + static_cast<qsizetype>(y) * strides[0];

@@ -20,6 +20,13 @@ struct YuvColours {
     bool fullRange = false;  // 0-255; otherwise video range (Y 16-235, U and V 16-240)
 };
 
+// The conversion's coefficients, scaled by 1024: red from V, green from U and V, blue from U,
+// the scale of Y, and the Y value that is black.
+struct YuvMatrix {
+    int rv, gu, gv, bu, y, yOffset;
+};
+YuvMatrix yuvMatrixOf(YuvColours colours);
+
 // Converts one frame to a Format_RGB32 picture. planes and strides (bytes a row) hold what
 // the layout needs: one plane for the packed layouts, three for I420, two for NV12. A frame
 // of odd width or height, or with a missing plane, gives a null picture.
