@@ -148,9 +148,9 @@ class GstSpeechPlayer final : public SpeechPlayer {
             throw KioskError(
                 QStringLiteral("No audio output device: %1 cannot be played").arg(path));
         if (!pipeline_.valid())
-            throw KioskError(QStringLiteral("%1 cannot be played: GStreamer has no playbin "
-                                            "(gstreamer1.0-plugins-base is missing)")
-                                 .arg(path));
+            throw KioskError(QStringLiteral("声音文件 %1 无法播放：缺少 GStreamer 的 playbin，"
+                                            "请技术人员安装 gstreamer1.0-plugins-base。")
+                                 .arg(QDir::toNativeSeparators(path)));
         checkWaveFile(path);
         pipeline_.setClip(path);
         path_ = path;
