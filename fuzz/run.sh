@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 parallel="${JOBS:-2}"
-build=build-fuzz
+build="build-fuzz"
 targets=(board_container baby_container profile stats word_list bmp jpeg)
 demo="$build/fuzz-demo"
 
@@ -28,7 +28,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The targets built, and the seeds of the demo folder made fresh by this build's tool.
 prepare() {
   JOBS="$parallel" bash scripts/sanitized-build.sh velmora_fuzzers velmora-tool
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   mkdir -p "$build/fuzz-artifacts"
   rm -rf "$demo"
   ASAN_OPTIONS=detect_leaks=0 "$build/velmora-tool" demo-data "$demo" >/dev/null
@@ -74,6 +75,7 @@ case "${1:-}" in
     prepare
     export -f run_one seeds_from_demo
     export build demo
+    # shellcheck disable=SC2016  # the inner bash expands its own arguments
     printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2"' run {} "$seconds" || {
       echo "fuzzing found problems (inputs in $build/fuzz-artifacts/)" >&2
       exit 1

@@ -16,7 +16,7 @@
 # targets (scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-fuzz
+build="build-fuzz"
 jobs="${JOBS:-2}"
 left_out='^velmora_(e2e|soak)_tests$'
 
@@ -67,6 +67,7 @@ case "${1:-}" in
     rm -rf "$logs"
     export -f run_one
     export logs build
+    # shellcheck disable=SC2016  # the inner bash expands its own arguments
     printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' run {} || exit 1
     ;;
 esac
