@@ -3,12 +3,17 @@
 # prediction/ printing/ accounts/ tools/), compiled as a configured build folder compiles them. Any
 # finding fails the script.
 #
-#   scripts/tidy.sh BUILD          the sources changed since the base (below)
-#   scripts/tidy.sh BUILD --all    every one of them
+#   scripts/tidy.sh BUILD --all    every one of them (the test command)
+#   scripts/tidy.sh BUILD          the sources changed since the base (below), for a quick look
 #
-# Why only the changed sources by default: checking all of them costs about 640 CPU seconds
-# (5 minutes on two cores; most of it matching the checks over Qt's headers in every source),
-# and the test command can spare about a minute. The base is the merge base of HEAD with
+# --all checks what the build compiles, as the build compiles it: in a unity build (the
+# default) each batch file, which includes up to eight of our sources, so Qt's headers are
+# parsed and matched once a batch instead of once a source (docs/BUILDING.md has the figures).
+# A finding in one of the included sources is reported in that source, as .clang-tidy's header
+# filter takes our .cpp files too. One check is left out there: bugprone-suspicious-include
+# would report the batch file's own includes of our sources; the changed mode keeps it.
+#
+# The changed mode checks source by source. The base is the merge base of HEAD with
 # $VELMORA_TIDY_BASE when it is set (for example origin/main), else the last commit (HEAD~1);
 # uncommitted changes count as changed. A changed header is checked through one source that
 # includes it, since a header's findings show up from any source that includes it. Without a
@@ -61,7 +66,7 @@ includer() {
   while ((${#queue[@]})); do
     local h="${queue[0]}" f
     queue=("${queue[@]:1}")
-    for f in $(git grep -l -F "#include \"$h\"" -- 'platform' 'app' 'capture' 'prediction' \
+    for f in $(git grep -l -F "#include \"$h\"" -- 'platform' 'app' 'capture' 'prediction' 'accounts' \
       'printing' 'tools' || true); do
       if [[ $f == *.h ]]; then
         [[ " ${seen[*]} " == *" $f "* ]] || { seen+=("$f"); queue+=("$f"); }
@@ -75,8 +80,19 @@ includer() {
 
 files=()
 if [ "$mode" = --all ]; then
-  load_compiled
-  files=("${compiled[@]}")
+  [ -f "$build/compile_commands.json" ] || {
+    echo "tidy: $build/compile_commands.json is missing; configure $build first" >&2
+    exit 2
+  }
+  # Our sources, or the build's batch files of our targets (never tests/, bench/ or fuzz/).
+  mapfile -t files < <(sed -n 's|^ *"file": "\(.*\)",\{0,1\}$|\1|p' "$build/compile_commands.json" |
+    grep -E "^$root/(platform|app|capture|prediction|printing|accounts|tools)/[^/]*\.cpp$|^$build/(platform|app|capture|prediction|printing|accounts|tools)/CMakeFiles/[^/]*/Unity/unity_[0-9]+_cxx\.cxx$" |
+    sort -u)
+  ((${#files[@]})) || {
+    echo "tidy: $build/compile_commands.json names none of our sources under $root" >&2
+    exit 2
+  }
+  commands="$build"
 elif [ "$mode" = changed ]; then
   if [ -n "${VELMORA_TIDY_BASE:-}" ]; then
     base="$(git merge-base HEAD "$VELMORA_TIDY_BASE")"
@@ -126,15 +142,18 @@ if ((${#files[@]} == 0)); then
   exit 0
 fi
 if [ "$mode" = --all ]; then
-  echo "tidy: checking all ${#files[@]} sources with $tidy"
+  echo "tidy: checking all our sources with $tidy, in ${#files[@]} files as $build compiles them"
 else
   echo "tidy: checking with $tidy: ${files[*]}"
 fi
 # One clang-tidy per source; each prints its findings in one piece once it is done, without
 # the count of the warnings it hid in Qt's and the system's headers. xargs fails if any run did.
 export tidy commands
+# shellcheck disable=SC2016  # the inner bash expands its own variables
 printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} bash -c '
-  out="$("$tidy" -p "$commands" --quiet "$1" 2>&1)" && rc=0 || rc=$?
+  extra=()
+  [[ $1 != */Unity/unity_*_cxx.cxx ]] || extra=(--checks=-bugprone-suspicious-include)
+  out="$("$tidy" -p "$commands" --quiet "${extra[@]}" "$1" 2>&1)" && rc=0 || rc=$?
   out="$(printf "%s\n" "$out" | grep -v "^[0-9]* warnings\{0,1\} generated\.$" || true)"
   [ -z "$out" ] || printf "%s\n" "$out"
   exit "$rc"' tidy {} || {
