@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target velmora velmora-tool
+[ -f build/CMakeCache.txt ] || export CMAKE_GENERATOR=Ninja
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)" --target velmora velmora-tool
 [ -d demo ] || ./build/velmora-tool demo-data demo
 cp build/velmora demo/velmora
 exec ./demo/velmora

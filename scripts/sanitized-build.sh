@@ -7,7 +7,7 @@
 #   scripts/sanitized-build.sh TARGET...     (environment: JOBS, default 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-fuzz
+build="build-fuzz"
 
 if ! command -v clang++-14 >/dev/null; then
   echo "the sanitizer build needs clang-14 and libclang-rt-14-dev (libFuzzer)" >&2
@@ -17,13 +17,6 @@ fi
 mkdir -p "$build"
 exec 9>"$build/.build-lock"
 flock 9
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  # -O1 with line tables: sanitizer reports keep file and line, at a fraction of full
-  # debug information's compile time.
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
-      -DVELMORA_LLD=ON \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
-fi
+# The sanitize preset (CMakePresets.json) makes the folder.
+[ -f "$build/CMakeCache.txt" ] || cmake --preset sanitize >/dev/null
 cmake --build "$build" -j"${JOBS:-2}" --target "$@"

@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/format.sh --check
+bash scripts/shellcheck.sh
 
 # --- Robustness build, in the background ------------------------------------------------
 # The unit tests and the fuzz targets under AddressSanitizer and UBSan, in one clang build
@@ -27,17 +28,15 @@ if [ "$robust" != 0 ]; then
   background=$!
 fi
 
-# Release: the tests need no debug information, and leaving it out saves a fifth of the build.
-# Ninja for a new folder; one that scripts/demo.sh made keeps its generator.
-generator=()
-[ -f build/CMakeCache.txt ] || generator=(-G Ninja)
-cmake -S . -B build "${generator[@]}" -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DVELMORA_LLD=ON \
-    >/dev/null
-cmake --build build -j"$(nproc)"
-# clang-tidy on the sources changed since the last commit, or since $VELMORA_TIDY_BASE.
-bash scripts/tidy.sh build
+# The release preset (CMakePresets.json): no debug information, warnings as errors, lld.
+# Ninja for a new folder; an older folder keeps the generator it was made with.
+[ -f build/CMakeCache.txt ] || export CMAKE_GENERATOR=Ninja
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)"
+# clang-tidy on every source of ours, as this build compiles it.
+bash scripts/tidy.sh build --all
 
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300)
+ctest --preset release -j"$(nproc)"
 
 # --- Debian package ---------------------------------------------------------------------
 # cpack -G DEB from this build, checked and unpacked into a throwaway root (dpkg -x), where the
