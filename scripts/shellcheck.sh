@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# shellcheck over every shell script in the repository: the files under scripts/, packaging/,
+# Runs shellcheck over every shell script in the repository: the files under scripts/, packaging/,
 # fuzz/, bench/ and .ci/ that are shell by name (*.sh) or by their first line. Any finding
 # fails the script; a deliberate exception says why beside its `# shellcheck disable=`.
 set -euo pipefail

@@ -15,13 +15,14 @@ bash scripts/shellcheck.sh
 robust="${VELMORA_ROBUSTNESS:-1}"
 robust_log="$PWD/build-fuzz/robustness-build.log"
 background=""
+tidy_job=""
 # A failing stage ends the script: the background build, or the sanitized tests, go with it.
 stop_tree() {
   local child
   for child in $(pgrep -P "$1" || true); do stop_tree "$child"; done
   kill "$1" 2>/dev/null || true
 }
-trap '[ -z "$background" ] || stop_tree "$background"' EXIT
+trap 'for job in $background $tidy_job; do stop_tree "$job"; done' EXIT
 if [ "$robust" != 0 ]; then
   mkdir -p build-fuzz
   JOBS="$(nproc)" nice -n 10 bash scripts/sanitize.sh --build-only >"$robust_log" 2>&1 &
@@ -33,10 +34,22 @@ fi
 [ -f build/CMakeCache.txt ] || export CMAKE_GENERATOR=Ninja
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$(nproc)"
-# clang-tidy on every source of ours, as this build compiles it.
-bash scripts/tidy.sh build --all
+# clang-tidy on every source of ours, as this build compiles it, at low priority beside the
+# tests, which leave cores idle while they wait on their X servers and services.
+tidy_log="$PWD/build/tidy.log"
+nice -n 10 bash scripts/tidy.sh build --all >"$tidy_log" 2>&1 &
+tidy_job=$!
 
 ctest --preset release -j"$(nproc)"
+
+job="$tidy_job"
+tidy_job=""
+if ! wait "$job"; then
+  cat "$tidy_log" >&2
+  echo "clang-tidy failed (above: $tidy_log)" >&2
+  exit 1
+fi
+tail -n 1 "$tidy_log"
 
 # --- Debian package ---------------------------------------------------------------------
 # cpack -G DEB from this build, checked and unpacked into a throwaway root (dpkg -x), where the
