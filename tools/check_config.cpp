@@ -184,6 +184,9 @@ Settings checkConfig(Report& report, const QString& dir) {
                                      .arg(settings.postPrintId));
     }
 
+    integer(print, QStringLiteral("FullResolution"),
+            QStringLiteral("0 (the screen picture stretched)"));
+
     const QString printer = QStringLiteral("Printer");
     if (const auto v = integer(printer, QStringLiteral("Resolution"), QStringLiteral("300")))
         if (*v <= 0)
