@@ -5,7 +5,7 @@
 #include "accounts/sender.h"
 #include "accounts/server.h"
 #include "app/mainform.h"
-#include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "prediction/libraries.h"
 #include "printing/stats.h"
 
@@ -30,8 +30,8 @@ void TFrmMain::OpenJournal() {
             break;
     }
 
-    const accounts::AccountsSettings settings = accounts::readAccountsSettings(
-        ProfileFile::load(ProgramDir + QStringLiteral("config.dat")));
+    const accounts::AccountsSettings settings =
+        accounts::accountsSettings(KioskSettings::load(ProgramDir));
     if (!settings.refused.isEmpty())
         std::fprintf(stderr, "velmora: nothing sent to the accounts server: %s\n",
                      qPrintable(settings.refused));

@@ -2,15 +2,11 @@
 
 #include <libpq-fe.h>
 
-#include <QSysInfo>
-
-#include "platform/profilefile.h"
+#include "platform/settings.h"
 
 namespace accounts {
 
 namespace {
-
-const QString kSection = QStringLiteral("Accounts");
 
 // A name without "=" and not an address is a service of the owner's service file.
 QString connectionString(const QString& server) {
@@ -73,11 +69,10 @@ bool sendInTransaction(ServerConnection& connection, const std::vector<ServerSta
 
 }  // namespace
 
-AccountsSettings readAccountsSettings(const ProfileFile& config) {
+AccountsSettings accountsSettings(const KioskSettings& config) {
     AccountsSettings s;
-    s.server = config.readString(kSection, QStringLiteral("Server"), QString()).trimmed();
-    s.kiosk = config.readString(kSection, QStringLiteral("Kiosk"), QString()).trimmed();
-    if (s.kiosk.isEmpty()) s.kiosk = QSysInfo::machineHostName();
+    s.server = config.accountsServer;
+    s.kiosk = config.accountsKiosk;
     if (!s.server.isEmpty())
         if (const std::optional<QString> problem = serverProblem(s.server))
             s.refused = QStringLiteral("[Accounts] Server=: ") + *problem;

@@ -13,7 +13,7 @@
 
 struct pg_conn;
 struct pg_cancel;
-class ProfileFile;
+struct KioskSettings;
 
 // The accounts server: the owner's PostgreSQL, reached through libpq. The table and its rules
 // live here once, for the kiosk's sender, `velmora-tool accounts` and the benchmark.
@@ -28,7 +28,7 @@ struct AccountsSettings {
     QString refused;  // why Server= is not used (a password in it, a string libpq refuses)
     bool sending() const { return !server.isEmpty() && refused.isEmpty(); }
 };
-AccountsSettings readAccountsSettings(const ProfileFile& config);
+AccountsSettings accountsSettings(const KioskSettings& config);
 
 // Why a connection string may not be used, or nullopt. A password never stands in config.dat:
 // libpq finds it in the owner's ~/.pgpass or service file.

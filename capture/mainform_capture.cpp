@@ -12,11 +12,9 @@
 #include "capture/livepreview.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
+#include "platform/settings.h"
 
 namespace {
-const QString kSection = QStringLiteral("Camera");
-const QString kSourceKey = QStringLiteral("Source");
-const QString kFormatKey = QStringLiteral("Format");
 
 // Connects to the chosen source and format; when the device refuses, it goes back to what it
 // had, so a bad choice never leaves the kiosk without video.
@@ -27,10 +25,12 @@ bool switchCapture(CaptureDevice& device, const QString& source, const QString& 
     return false;
 }
 
-void rememberCapture(const QString& path, const QString& source, const QString& format) {
-    ProfileFile config = ProfileFile::load(path);
-    config.writeString(kSection, kSourceKey, source);
-    config.writeString(kSection, kFormatKey, format);
+void rememberCapture(const QString& programDir, const QString& source, const QString& format) {
+    ProfileFile config = ProfileFile::load(settingsFilePath(programDir));
+    KioskSettings chosen;
+    chosen.cameraSource = source;
+    chosen.cameraFormat = format;
+    chosen.writeCamera(config);
     config.save();
 }
 
@@ -67,9 +67,8 @@ void TFrmMain::ConnectCapture() {
     VideoPreview = preview;
     // Without a [Camera] section the first camera is used. A camera that is not there gives way
     // to another one; with none, the kiosk is without video until a camera is plugged in.
-    const ProfileFile config = ProfileFile::load(ProgramDir + QStringLiteral("config.dat"));
-    CaptureWindow->connectSource(config.readString(kSection, kSourceKey, QString()),
-                                 config.readString(kSection, kFormatKey, QString()));
+    const KioskSettings settings = KioskSettings::load(ProgramDir);
+    CaptureWindow->connectSource(settings.cameraSource, settings.cameraFormat);
 }
 
 void TFrmMain::DisconnectCapture() {
@@ -108,8 +107,7 @@ void TFrmMain::ShowVideoSourceDialog() {
     if ((*chosen != CaptureWindow->currentSource() || !CaptureWindow->isConnected()) &&
         !switchCapture(*CaptureWindow, *chosen, QString()))
         return;
-    rememberCapture(ProgramDir + QStringLiteral("config.dat"), CaptureWindow->currentSource(),
-                    CaptureWindow->currentFormat());
+    rememberCapture(ProgramDir, CaptureWindow->currentSource(), CaptureWindow->currentFormat());
 }
 
 void TFrmMain::ShowVideoFormatDialog() {
@@ -126,6 +124,5 @@ void TFrmMain::ShowVideoFormatDialog() {
     if (*chosen != CaptureWindow->currentFormat() &&
         !switchCapture(*CaptureWindow, CaptureWindow->currentSource(), *chosen))
         return;
-    rememberCapture(ProgramDir + QStringLiteral("config.dat"), CaptureWindow->currentSource(),
-                    CaptureWindow->currentFormat());
+    rememberCapture(ProgramDir, CaptureWindow->currentSource(), CaptureWindow->currentFormat());
 }

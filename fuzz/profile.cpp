@@ -1,34 +1,12 @@
-// config.dat and lis.dat, the kiosk's profile files: every key the kiosk reads, the archive
-// entries, and the writes of a save, which must read back as written whatever the file held.
-#include <iterator>
-
+// config.dat and lis.dat, the kiosk's profile files: every key the kiosk reads (through
+// KioskSettings, as the kiosk reads them), the archive entries, and the writes of a save, which
+// must read back as written whatever the file held.
 #include <QDate>
 
 #include "fuzzsupport.h"
 #include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "printing/archive.h"
-
-namespace {
-struct Key {
-    const char* section;
-    const char* key;
-};
-// Every key of config.dat, in the order of a save.
-constexpr Key kSettings[] = {
-    {"BoardId", "BoardId1"},     {"BoardId", "BoardId2"},       {"BoardId", "BoardId3"},
-    {"BoardId", "BoardId4"},     {"BabyId", "BabyId1"},         {"BabyId", "BabyId2"},
-    {"BabyId", "BabyId3"},       {"BabyId", "BabyId4"},         {"Print", "PrintLeftMargin"},
-    {"Print", "PrintTopMargin"}, {"Print", "PrintRightMargin"}, {"Print", "PrintBottomMargin"},
-    {"Print", "PaperType"},      {"Print", "PostPrintId"},
-};
-// Keys other parts of the kiosk read as text.
-constexpr Key kTexts[] = {{"Printer", "Name"}, {"Camera", "Source"}, {"Camera", "Format"}};
-
-// A value to save that differs from the one read and stays a 32-bit number.
-int32_t written(int32_t read, size_t i) {
-    return read ^ int32_t(i * 7 + 1);
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = inputBytes(data, size);
@@ -38,22 +16,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Nothing is lost or added by reading.
     FUZZ_CHECK(ini.toBytes() == bytes);
 
-    int32_t values[std::size(kSettings)];
-    for (size_t i = 0; i < std::size(kSettings); ++i)
-        values[i] = ini.readInteger(QLatin1String(kSettings[i].section),
-                                    QLatin1String(kSettings[i].key), 10);
-    for (const Key& k : kTexts) {
-        (void)ini.readString(QLatin1String(k.section), QLatin1String(k.key), QString());
-        (void)ini.readRaw(QLatin1String(k.section), QLatin1String(k.key));
-        (void)ini.readInteger(QLatin1String(k.section), QLatin1String("Resolution"), 300);
+    // A save writes what the kiosk keeps, here each value changed from the one read.
+    KioskSettings state = KioskSettings::read(ini);
+    for (size_t n = 0; n < 4; ++n) {
+        state.boardId[n] ^= uint16_t(n * 7 + 1);
+        state.babyId[n] ^= int32_t(n * 7 + 29);
     }
+    state.printLeftMargin ^= 57;
+    state.printTopMargin ^= 64;
+    state.printRightMargin ^= 71;
+    state.printBottomMargin ^= 78;
+    state.paperType ^= 3;
+    state.postPrintId ^= 5;
     const QDate today(2005, 3, 12);
     for (int slot = 0; slot < 10; ++slot) (void)archive::readEntry(ini, slot, today);
 
-    // A save writes every key; reading the saved file gives back what was written.
-    for (size_t i = 0; i < std::size(kSettings); ++i)
-        ini.writeInteger(QLatin1String(kSettings[i].section), QLatin1String(kSettings[i].key),
-                         written(values[i], i));
+    state.writeKioskState(ini);
+
     archive::Entry entry;
     entry.Birthday1 = today.addYears(-20);
     entry.Birthday2 = today.addYears(-19);
@@ -66,9 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString savedPath = scratchPath(QStringLiteral("saved.dat"));
     writeScratch(savedPath, ini.toBytes());
     const ProfileFile saved = ProfileFile::load(savedPath);
-    for (size_t i = 0; i < std::size(kSettings); ++i)
-        FUZZ_CHECK(saved.readInteger(QLatin1String(kSettings[i].section),
-                                     QLatin1String(kSettings[i].key), 0) == written(values[i], i));
+    // Reading the saved file gives back what was written.
+    const KioskSettings kept = KioskSettings::read(saved);
+    FUZZ_CHECK(kept.boardId == state.boardId && kept.babyId == state.babyId);
+    FUZZ_CHECK(kept.printLeftMargin == state.printLeftMargin &&
+               kept.printTopMargin == state.printTopMargin &&
+               kept.printRightMargin == state.printRightMargin &&
+               kept.printBottomMargin == state.printBottomMargin);
+    FUZZ_CHECK(kept.paperType == state.paperType && kept.postPrintId == state.postPrintId);
     const archive::Entry back = archive::readEntry(saved, 3, today);
     FUZZ_CHECK(back.Birthday1 == entry.Birthday1 && back.Birthday2 == entry.Birthday2);
     FUZZ_CHECK(back.Word1 == entry.Word1 && back.Word2 == entry.Word2);

@@ -9,7 +9,7 @@
 #include "app/mainform.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
-#include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "prediction/compose.h"
 #include "printing/jobwatch.h"
 #include "printing/printer.h"
@@ -47,8 +47,7 @@ void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layou
 // stretched into its rectangle; any other value composes the picture again at the
 // rectangle's size in device pixels. Read at every print, like the printer's own settings.
 bool fullResolutionWanted(const QString& programDir) {
-    const ProfileFile config = ProfileFile::load(programDir + QStringLiteral("config.dat"));
-    return config.readInteger(QStringLiteral("Print"), QStringLiteral("FullResolution"), 0) != 0;
+    return KioskSettings::load(programDir).fullResolution;
 }
 
 // Larger rectangles (A4 from a 1200 dpi queue) are built at this size and stretched.

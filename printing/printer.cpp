@@ -12,14 +12,12 @@
 #include <QPdfWriter>
 
 #include "platform/errors.h"
-#include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "printing/cupsqueue.h"
 
 namespace {
 
-const QString kPrinterSection = QStringLiteral("Printer");
 const QString kPdfName = QStringLiteral("PDF");
-constexpr int kDefaultPdfResolution = 300;
 constexpr double kPointsPerInch = 72.0;
 
 // The sheet asked of the printer: a user-defined size of the short side by the long side
@@ -143,15 +141,11 @@ std::unique_ptr<PrintTarget> makePdfTarget(const QString& folder, int resolution
 }
 
 std::unique_ptr<PrintTarget> openPrintTarget(const QString& programDir, const PaperSpec& paper) {
-    const ProfileFile config = ProfileFile::load(programDir + QStringLiteral("config.dat"));
-    const QString name = config.readString(kPrinterSection, QStringLiteral("Name"), QString());
-    if (name != kPdfName)
-        return makeQueueTarget(
-            name, paper, config.readString(kPrinterSection, paperName(paper), QString()).trimmed());
-    int resolution =
-        config.readInteger(kPrinterSection, QStringLiteral("Resolution"), kDefaultPdfResolution);
-    if (resolution <= 0) resolution = kDefaultPdfResolution;
-    return makePdfTarget(programDir + QStringLiteral("prints/"), resolution, paper);
+    const KioskSettings settings = KioskSettings::load(programDir);
+    if (settings.printerName != kPdfName)
+        return makeQueueTarget(settings.printerName, paper,
+                               settings.printerPageFor(paperName(paper)));
+    return makePdfTarget(programDir + QStringLiteral("prints/"), settings.printerResolution, paper);
 }
 
 void writeNewFile(const QString& path, const QByteArray& bytes) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/settings.h"
 #include "prediction/boardlayout.h"
 
 namespace check {
@@ -44,13 +45,6 @@ inline QString sizeText(const QSize& size) {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
 
-// What the later checks need from config.dat.
-struct Settings {
-    std::array<uint16_t, 4> boardId{};
-    std::array<int32_t, 4> babyId{};
-    uint8_t postPrintId = 0;
-};
-
 // What the template libraries hold, for the checks of the word lists and the archive.
 struct BoardFacts {
     int library;  // 1..3
@@ -67,12 +61,13 @@ struct Libraries {
 
 void checkScreenPictures(Report& report, const QString& dir);
 void checkSounds(Report& report, const QString& dir);
-Settings checkConfig(Report& report, const QString& dir);
+// config.dat's values as the kiosk reads them, for the later checks.
+KioskSettings checkConfig(Report& report, const QString& dir);
 void checkStats(Report& report, const QString& dir);
 void checkJournal(Report& report, const QString& dir);
-Libraries checkLibraries(Report& report, const QString& dir, const Settings& settings);
+Libraries checkLibraries(Report& report, const QString& dir, const KioskSettings& settings);
 void checkWordLists(Report& report, const QString& dir, const std::vector<BoardFacts>& boards);
-void checkArchive(Report& report, const QString& dir, const Settings& settings,
+void checkArchive(Report& report, const QString& dir, const KioskSettings& settings,
                   const Libraries& libs);
 
 }  // namespace check

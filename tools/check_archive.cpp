@@ -14,7 +14,7 @@
 
 namespace check {
 
-void checkArchive(Report& report, const QString& dir, const Settings& settings,
+void checkArchive(Report& report, const QString& dir, const KioskSettings& settings,
                   const Libraries& libs) {
     const QString folder = archive::folderPath(dir);
     if (!QFileInfo(folder).isDir()) return;

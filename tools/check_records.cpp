@@ -10,7 +10,7 @@
 
 #include "accounts/journal.h"
 #include "accounts/server.h"
-#include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "printing/stats.h"
 
 namespace check {
@@ -45,8 +45,8 @@ void checkStats(Report& report, const QString& dir) {
 // is read from a copy, as SQLite would otherwise make its shared-memory file in DIR.
 void checkJournal(Report& report, const QString& dir) {
     const QString name = accounts::kJournalFileName;
-    const ProfileFile config = ProfileFile::load(dir + QStringLiteral("config.dat"));
-    const accounts::AccountsSettings settings = accounts::readAccountsSettings(config);
+    const accounts::AccountsSettings settings =
+        accounts::accountsSettings(KioskSettings::load(dir));
     if (!settings.refused.isEmpty()) report.problem(QStringLiteral("config.dat"), settings.refused);
 
     for (const QString& aside :

@@ -195,7 +195,7 @@ std::vector<Checked> checkAll(const std::vector<Job>& jobs, const QString& dir) 
 
 }  // namespace
 
-Libraries checkLibraries(Report& report, const QString& dir, const Settings& settings) {
+Libraries checkLibraries(Report& report, const QString& dir, const KioskSettings& settings) {
     Libraries libs;
     std::vector<Job> jobs;
     for (size_t k = 0; k < kLibraries.size(); ++k) {

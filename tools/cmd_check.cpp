@@ -27,7 +27,7 @@ int runCheck(const QStringList& args) {
     check::Report report;
     check::checkScreenPictures(report, dir);
     check::checkSounds(report, dir);
-    const check::Settings settings = check::checkConfig(report, dir);
+    const KioskSettings settings = check::checkConfig(report, dir);
     check::checkStats(report, dir);
     check::checkJournal(report, dir);
     const check::Libraries libs = check::checkLibraries(report, dir, settings);

@@ -9,6 +9,7 @@
 #include "capture/democamera.h"
 #include "capture/headoutline.h"
 #include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "tools/command.h"
 
 namespace {
@@ -35,11 +36,11 @@ int writeHeadOutline(const QStringList& args) {
 // The demo folder runs on the demo camera, since a demo machine rarely has one. Written into
 // whatever config.dat the other parts left, keeping their sections.
 void writeDemoCamera(const QString& dir) {
-    ProfileFile config = ProfileFile::load(dir + QStringLiteral("/config.dat"));
-    config.writeString(QStringLiteral("Camera"), QStringLiteral("Source"),
-                       QString::fromLatin1(DemoCamera::kSourceId));
-    config.writeString(QStringLiteral("Camera"), QStringLiteral("Format"),
-                       DemoCamera::format().key());
+    ProfileFile config = ProfileFile::load(settingsFilePath(dir));
+    KioskSettings demo;
+    demo.cameraSource = QString::fromLatin1(DemoCamera::kSourceId);
+    demo.cameraFormat = DemoCamera::format().key();
+    demo.writeCamera(config);
     config.save();
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "tools/command.h"
 
 namespace {
@@ -10,22 +11,13 @@ namespace {
 void writeDemoConfig(const QString& dir) {
     QDir().mkpath(dir);
     // Whatever an earlier writer put in the file stays.
-    ProfileFile ini = ProfileFile::load(QDir(dir).filePath(QStringLiteral("config.dat")));
-    for (const char* section : {"BoardId", "BabyId"})
-        for (int n = 1; n <= 4; ++n)
-            ini.writeInteger(QLatin1String(section), QLatin1String(section) + QString::number(n),
-                             0);
-    const QString print = QStringLiteral("Print");
-    for (const char* margin :
-         {"PrintLeftMargin", "PrintTopMargin", "PrintRightMargin", "PrintBottomMargin"})
-        ini.writeInteger(print, QLatin1String(margin), 10);
-    ini.writeInteger(print, QStringLiteral("PaperType"), 1);
-    ini.writeInteger(print, QStringLiteral("PostPrintId"), 0);
+    ProfileFile ini = ProfileFile::load(settingsFilePath(dir));
+    KioskSettings demo;
     // The demo prints at the PDF's resolution rather than the screen picture stretched.
-    ini.writeInteger(print, QStringLiteral("FullResolution"), 1);
-    ini.writeString(QStringLiteral("Camera"), QStringLiteral("Source"), QStringLiteral("demo"));
-    ini.writeString(QStringLiteral("Printer"), QStringLiteral("Name"), QStringLiteral("PDF"));
-    ini.writeInteger(QStringLiteral("Printer"), QStringLiteral("Resolution"), 300);
+    demo.fullResolution = true;
+    demo.cameraSource = QStringLiteral("demo");
+    demo.printerName = QStringLiteral("PDF");
+    demo.writeDemo(ini);
     ini.save();  // KioskError is a std::runtime_error
 }
 

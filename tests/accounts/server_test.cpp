@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "accounts/sender.h"
-#include "platform/profilefile.h"
+#include "platform/settings.h"
 #include "tests/accounts/accountstest.h"
 #include "tests/support/testutil.h"
 
@@ -201,8 +201,8 @@ TEST(AccountsServer, PasswordInConfigIsRefused) {
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("config.dat")),
                   QByteArray("[Accounts]\r\nServer=") + c.server + "\r\nKiosk=mall-1\r\n");
-        const accounts::AccountsSettings s = accounts::readAccountsSettings(
-            ProfileFile::load(dir.filePath(QStringLiteral("config.dat"))));
+        const accounts::AccountsSettings s =
+            accounts::accountsSettings(KioskSettings::load(dir.path()));
         EXPECT_EQ(s.sending(), !c.refused) << s.refused.toStdString();
         EXPECT_EQ(s.kiosk, QStringLiteral("mall-1"));
         if (QByteArray(c.server).contains("secret")) {

@@ -229,6 +229,11 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
         {"archive slot out of range",
          [](const QString& d) { return setConfig(d, "PostPrintId=0", "PostPrintId=12"); },
          "config.dat: [Print] PostPrintId=12 is read as 12, outside the archive slots 0..9", 1},
+        {"full resolution not a number",
+         [](const QString& d) { return setConfig(d, "FullResolution=1", "FullResolution=yes"); },
+         "config.dat: [Print] FullResolution=\"yes\" is not a whole number: the kiosk uses 0 (the "
+         "screen picture stretched)",
+         1},
         {"unknown key is a note",
          [](const QString& d) { return setConfig(d, "PaperType=1", "PaperType=1\r\nPaperSize=2"); },
          "config.dat: note: unknown key PaperSize in [Print] (the kiosk does not read it)", 0},
