@@ -191,13 +191,6 @@ int scaledFontSize(uint8_t points, double s) {
     return Trunc(static_cast<long double>(points) * s);
 }
 
-int fontPixelSize(int points, int logicalDpi) {
-    // Nearest, halves away from zero, over a 64-bit product.
-    const int64_t product = int64_t(points) * logicalDpi;
-    const int64_t half = 36;
-    return static_cast<int>(product >= 0 ? (product + half) / 72 : (product - half) / 72);
-}
-
 int blendChannel(int mask, int board, int picture) {
     const long double w = maskWeights()[static_cast<size_t>(mask)];
     return Trunc((1.0L - w) * board + w * picture);
@@ -260,8 +253,8 @@ QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels) {
 void drawWords(QImage& picture, const CompositionInput& input, double s) {
     const BoardLayout& layout = input.layout;
     // A size that comes out as 0 points has no height to draw with; such words are left out.
-    const int firstPixels = fontPixelSize(scaledFontSize(layout.Word1Size, s), input.logicalDpi);
-    const int secondPixels = fontPixelSize(scaledFontSize(layout.Word2Size, s), input.logicalDpi);
+    const int firstPixels = pointsToPixels(scaledFontSize(layout.Word1Size, s), input.logicalDpi);
+    const int secondPixels = pointsToPixels(scaledFontSize(layout.Word2Size, s), input.logicalDpi);
     const bool first = !input.word1.isEmpty() && firstPixels > 0;
     const bool second = !input.twoFaces && !input.word2.isEmpty() && secondPixels > 0;
     if (!first && !second) return;

@@ -14,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "platform/rounding.h"
 #include "prediction/compose.h"
 #include "prediction/libraries.h"
 #include "tools/preview.h"
@@ -59,7 +60,7 @@ void checkWordWidths(Report& report, const QString& name, const std::vector<Word
         if (second && b.library != 1) continue;  // Word2 shows on one-person boards only
         const QSize fitted = fittedResultSize(b.size, kResultBox);
         const double s = scaleFactor(fitted.width(), b.size.width());
-        const int pixels = fontPixelSize(
+        const int pixels = pointsToPixels(
             scaledFontSize(second ? b.layout.Word2Size : b.layout.Word1Size, s), kPreviewDpi);
         if (pixels <= 0) continue;
         const WordPos pos = second ? b.layout.Word2Pos : b.layout.Word1Pos;

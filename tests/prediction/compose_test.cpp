@@ -132,12 +132,6 @@ TEST(Scaling, PlacementsAndFontSizesAreTruncated) {
     // 66.375, 133.41375, 99.5625, 132.08625
     EXPECT_EQ(r, (Rect{66, 133, 66 + 99, 133 + 132}));
     EXPECT_EQ(scaledFontSize(20, s), 13);
-    struct Case {
-        int points, dpi, pixels;
-    };
-    const Case cases[] = {{12, 96, 16},  {13, 96, 17}, {9, 96, 12},
-                          {10, 120, 17}, {3, 96, 4},   {0, 96, 0}};
-    for (const Case& c : cases) EXPECT_EQ(fontPixelSize(c.points, c.dpi), c.pixels) << c.points;
 }
 
 // --- The blend ---------------------------------------------------------------------------
