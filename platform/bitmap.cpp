@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/filereading.h"
+#include "platform/littleendian.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ struct Bytes {
         return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
     }
     uint32_t u8(int64_t at) const { return data[at]; }
-    uint32_t u16(int64_t at) const { return data[at] | uint32_t(data[at + 1]) << 8; }
-    uint32_t u32(int64_t at) const { return u16(at) | u16(at + 2) << 16; }
+    uint32_t u16(int64_t at) const { return readLittleEndian(data + at, 2); }
+    uint32_t u32(int64_t at) const { return readLittleEndian(data + at, 4); }
     int32_t i32(int64_t at) const { return int32_t(u32(at)); }
 };
 
@@ -279,10 +280,6 @@ QImage readBitmapFile(const QString& path, int64_t maxPixels) {
 }
 
 namespace {
-void putLittleEndian(uchar* at, quint32 value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uchar>(value >> (8 * i));
-}
-
 // Qt's resolution for a picture that has none: 72 dots per inch.
 quint32 dotsPerMetre(int value) {
     return static_cast<quint32>(value ? value : 2834);
@@ -303,16 +300,16 @@ bool writeBitmap(QIODevice& out, const QImage& picture) {
     uchar header[kHeaders] = {};
     header[0] = 'B';
     header[1] = 'M';
-    putLittleEndian(header + 2, static_cast<quint32>(fileSize), 4);
-    putLittleEndian(header + 10, static_cast<quint32>(kHeaders), 4);
-    putLittleEndian(header + 14, 40, 4);
-    putLittleEndian(header + 18, static_cast<quint32>(width), 4);
-    putLittleEndian(header + 22, static_cast<quint32>(height), 4);  // positive: bottom-up
-    putLittleEndian(header + 26, 1, 2);                             // planes
-    putLittleEndian(header + 28, 24, 2);                            // bits a pixel
-    putLittleEndian(header + 34, static_cast<quint32>(stride * height), 4);
-    putLittleEndian(header + 38, dotsPerMetre(picture.dotsPerMeterX()), 4);
-    putLittleEndian(header + 42, dotsPerMetre(picture.dotsPerMeterY()), 4);
+    writeLittleEndian(header + 2, static_cast<quint32>(fileSize), 4);
+    writeLittleEndian(header + 10, static_cast<quint32>(kHeaders), 4);
+    writeLittleEndian(header + 14, 40, 4);
+    writeLittleEndian(header + 18, static_cast<quint32>(width), 4);
+    writeLittleEndian(header + 22, static_cast<quint32>(height), 4);  // positive: bottom-up
+    writeLittleEndian(header + 26, 1, 2);                             // planes
+    writeLittleEndian(header + 28, 24, 2);                            // bits a pixel
+    writeLittleEndian(header + 34, static_cast<quint32>(stride * height), 4);
+    writeLittleEndian(header + 38, dotsPerMetre(picture.dotsPerMeterX()), 4);
+    writeLittleEndian(header + 42, dotsPerMetre(picture.dotsPerMeterY()), 4);
     if (out.write(reinterpret_cast<const char*>(header), kHeaders) != kHeaders) return false;
     const qint64 rowsABlock = std::max<qint64>(1, (1 << 20) / stride);
     QByteArray block(static_cast<qsizetype>(rowsABlock * stride), '\0');  // padding stays 0
