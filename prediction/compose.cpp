@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/picturememory.h"
 #include "platform/surface.h"
 
@@ -136,14 +137,6 @@ void blendThroughStoredMask(QImage& board, const QImage& picture, const Rect& re
 
 int scaled(uint16_t value, double s) {
     return Trunc(static_cast<long double>(value) * s);
-}
-
-QFont songFont(int pixelSize) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
 }
 
 // Places the top-left corner of the text's character cell at (x, y), as text drawn from

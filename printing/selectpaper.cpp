@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/fonts.h"
 #include "platform/keymap.h"
 #include "printing/printlayout.h"
 
@@ -21,9 +22,7 @@ void setUpPrintDialog(QDialog& dialog, const QSize& outerSize, const QString& ca
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(caption);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(14);
-    dialog.setFont(font);
+    dialog.setFont(songFont(14));
     QPalette palette = dialog.palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     dialog.setPalette(palette);

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/gbk.h"
 #include "platform/rounding.h"
 #include "prediction/compose.h"
@@ -22,12 +23,6 @@
 namespace check {
 
 namespace {
-
-QFont songFontAt(int pixels) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 struct WordLine {
     int number;         // 1-based line of the file
@@ -44,7 +39,7 @@ void checkWordWidths(Report& report, const QString& name, const std::vector<Word
     auto widths = [&](int pixels) -> const std::vector<int>& {
         auto found = widthsAt.find(pixels);
         if (found != widthsAt.end()) return found->second;
-        const QFontMetrics metrics(songFontAt(pixels));
+        const QFontMetrics metrics(songFont(pixels));
         std::vector<int> w;
         for (const WordLine& line : lines) {
             int widest = 0;

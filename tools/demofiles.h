@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "platform/bitmap.h"
+#include "platform/fonts.h"
 
 // Shared by the demo writers: files land in folders made on the way, and a failure ends
 // `velmora-tool demo-data` with the path it could not write.
@@ -28,12 +29,4 @@ inline void writeDemoBitmap(const QString& path, const QImage& picture) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !writeBitmap(file, picture))
         throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-// The kiosk's Song face at a pixel size.
-inline QFont songFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
 }

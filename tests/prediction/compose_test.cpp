@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/jpeg.h"
 #include "platform/surface.h"
 #include "prediction/compose.h"
@@ -395,8 +396,7 @@ QImage referenceWords(QImage picture, const CompositionInput& in, int pixels1, Q
     QPainter p(&picture);
     p.setPen(Qt::black);
     auto draw = [&](int pixels, QPoint at, const QString& text) {
-        QFont font(QStringLiteral("宋体"));
-        font.setPixelSize(pixels);
+        const QFont font = songFont(pixels);
         p.setFont(font);
         if (!text.isEmpty()) p.drawText(at + QPoint(0, QFontMetrics(font).ascent()), text);
         return QFontMetrics(font).height();
