@@ -45,9 +45,8 @@ auto showingErrors(Command command) {
         try {
             command();
         } catch (const std::exception& error) {
-            const auto* kiosk = dynamic_cast<const KioskError*>(&error);
             timerErrorShown = true;
-            showErrorBox(kiosk ? kiosk->text() : QString::fromLocal8Bit(error.what()));
+            showErrorBox(error);
             timerErrorShown = false;
         }
     };
