@@ -1,14 +1,13 @@
 #include "printing/selectpaper.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/fonts.h"
 #include "platform/keymap.h"
+#include "platform/windowhold.h"
 #include "printing/printlayout.h"
 
 namespace {
@@ -30,11 +29,7 @@ void setUpPrintDialog(QDialog& dialog, const QSize& outerSize, const QString& ca
     dialog.setFixedSize(outerSize.width() - kFrameWidth, outerSize.height() - kFrameHeight);
     // Centred on the screen, not on the owner; moving it here also keeps QDialog from
     // placing it over its parent.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        dialog.move(area.left() + (area.width() - outerSize.width()) / 2,
-                    area.top() + (area.height() - outerSize.height()) / 2);
-    }
+    centreOnScreen(dialog, outerSize);
 }
 
 TFrmSelectPaper::TFrmSelectPaper(QWidget* owner) : QDialog(owner) {
