@@ -12,16 +12,12 @@
 #include "platform/bitmap.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
+#include "platform/screenlayout.h"
 #include "platform/sound.h"
 
 uint8_t PaperType = 1;
 
 namespace {
-// Fixed screen rectangles; nothing is scaled to the screen size.
-constexpr Rect kFace1Rect{185, 120, 275, 240};
-constexpr Rect kFace2Rect{185, 250, 275, 370};
-constexpr Rect kWorkRect{280, 120, 772, 489};
-constexpr Rect kResultRect{193, 107, 761, 506};
 constexpr int kIdleInterval = 180000;
 constexpr int kReplayInterval = 1000;
 
@@ -45,9 +41,8 @@ auto showingErrors(Command command) {
         try {
             command();
         } catch (const std::exception& error) {
-            const auto* kiosk = dynamic_cast<const KioskError*>(&error);
             timerErrorShown = true;
-            showErrorBox(kiosk ? kiosk->text() : QString::fromLocal8Bit(error.what()));
+            showErrorBox(error);
             timerErrorShown = false;
         }
     };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "platform/fonts.h"
 #include "platform/keymap.h"
 #include "platform/windowhold.h"
 
@@ -37,9 +38,7 @@ TFrmMessageBox::TFrmMessageBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmMessageBox"));
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(songFont(12));
     setFixedSize(214, 88);
 
     Label1 = new QLabel(this);

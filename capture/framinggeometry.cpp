@@ -64,7 +64,7 @@ std::optional<Rect> dragStep(uint8_t mode, const Rect& crop, const Rect& photo, 
         case DragMove: return moveStep(crop, photo, dx, dy);
         case DragTopLeft: {
             const int nL = L + dx;
-            const int nT = k != 0 ? B - Nearest((R - nL) * k) : T + dy;
+            const int nT = k != 0 ? B - static_cast<int>(Nearest((R - nL) * k)) : T + dy;
             if (!(PL <= nL && nL < R && PT <= nT && nT <= B)) return std::nullopt;
             next.Left = nL;
             next.Top = nT;
@@ -72,7 +72,7 @@ std::optional<Rect> dragStep(uint8_t mode, const Rect& crop, const Rect& photo, 
         }
         case DragTopRight: {
             const int nR = R + dx;
-            const int nT = k != 0 ? B - Nearest((nR - L) * k) : T + dy;
+            const int nT = k != 0 ? B - static_cast<int>(Nearest((nR - L) * k)) : T + dy;
             if (!(L < nR && nR <= PR && PT <= nT && nT <= B)) return std::nullopt;
             next.Right = nR;
             next.Top = nT;
@@ -80,7 +80,7 @@ std::optional<Rect> dragStep(uint8_t mode, const Rect& crop, const Rect& photo, 
         }
         case DragBottomRight: {
             const int nR = R + dx;
-            const int nB = k != 0 ? T + Nearest((nR - L) * k) : B + dy;
+            const int nB = k != 0 ? T + static_cast<int>(Nearest((nR - L) * k)) : B + dy;
             if (!(L < nR && nR <= PR && T <= nB && nB <= PB)) return std::nullopt;
             next.Right = nR;
             next.Bottom = nB;
@@ -88,7 +88,7 @@ std::optional<Rect> dragStep(uint8_t mode, const Rect& crop, const Rect& photo, 
         }
         case DragBottomLeft: {
             const int nL = L + dx;
-            const int nB = k != 0 ? T + Nearest((R - nL) * k) : B + dy;
+            const int nB = k != 0 ? T + static_cast<int>(Nearest((R - nL) * k)) : B + dy;
             if (!(PL <= nL && nL < R && T <= nB && nB <= PB)) return std::nullopt;
             next.Left = nL;
             next.Bottom = nB;
@@ -101,9 +101,10 @@ std::optional<Rect> dragStep(uint8_t mode, const Rect& crop, const Rect& photo, 
 Rect cropSourceRect(const Rect& crop, const Rect& photo, int snapshotWidth, int snapshotHeight) {
     const double sx = static_cast<double>(snapshotWidth) / photo.width();
     const double sy = static_cast<double>(snapshotHeight) / photo.height();
-    const int w = Nearest(crop.width() * sx), h = Nearest(crop.height() * sy);
-    const int left = Nearest((crop.Left - photo.Left) * sx);
-    const int top = Nearest((crop.Top - photo.Top) * sy);
+    const int w = static_cast<int>(Nearest(crop.width() * sx));
+    const int h = static_cast<int>(Nearest(crop.height() * sy));
+    const int left = static_cast<int>(Nearest((crop.Left - photo.Left) * sx));
+    const int top = static_cast<int>(Nearest((crop.Top - photo.Top) * sy));
     return Rect{left, top, left + w, top + h};
 }
 

@@ -1,21 +1,14 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
 #include <Qt>
 
 #include "platform/rect.h"
+#include "platform/rounding.h"
 
 class QImage;
-
-// Framing rounds reals to the nearest integer with halves to even. std::nearbyint follows the
-// current rounding mode, which the kiosk never changes from the default (to nearest, ties to
-// even); std::round would round halves away from zero and move frames by a pixel.
-inline int Nearest(double x) {
-    return static_cast<int>(std::nearbyint(x));
-}
 
 // Drag modes of the crop frame.
 enum : uint8_t {

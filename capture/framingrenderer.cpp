@@ -10,7 +10,7 @@ HeadOutline reduceHeadOutline(const QImage& picture) {
     HeadOutline result;
     QImage reduced = picture;
     if (picture.height() > 400) {
-        const int width = Nearest(picture.width() * 400.0 / picture.height());
+        const int width = static_cast<int>(Nearest(picture.width() * 400.0 / picture.height()));
         reduced = stretchNearest(picture, QSize(width, 400));
         result.aspectRatio = 4.0 / 3.0;
     }

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "capture/jpegwriter.h"
+#include "platform/jpeg.h"
 
 namespace {
 constexpr int kWidth = 932, kHeight = 1356;
@@ -63,5 +63,9 @@ QImage drawHeadOutline() {
 }
 
 QByteArray headOutlineJpeg() {
-    return encodeBaselineJpeg(drawHeadOutline(), kQuality, kDotsPerInch);
+    JpegEncoding encoding;
+    encoding.quality = kQuality;
+    encoding.fullColourResolution = true;
+    encoding.dotsPerInch = kDotsPerInch;
+    return encodeJpeg(drawHeadOutline(), encoding);
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "capture/capturedevice.h"
+#include "platform/fonts.h"
 
 LivePreview::LivePreview(CaptureDevice& device, QWidget* parent)
     : QWidget(parent), device_(device) {
@@ -21,9 +22,7 @@ void LivePreview::paintEvent(QPaintEvent*) {
     if (!device_.isConnected()) {
         // No camera, or none that sends frames: never a frozen picture of the last customer.
         painter.fillRect(rect(), Qt::black);
-        QFont font(QStringLiteral("宋体"));
-        font.setPixelSize(kNoCameraPixelSize);
-        painter.setFont(font);
+        painter.setFont(songFont(kNoCameraPixelSize));
         painter.setPen(Qt::white);
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("未连接摄像头"));
         return;

@@ -13,6 +13,7 @@
 
 #include "fuzzsupport.h"
 #include "platform/errors.h"
+#include "platform/littleendian.h"
 #include "printing/report.h"
 #include "printing/stats.h"
 
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray image = imageFrom(data, size);
     readReport(image);
 
-    const QDate date(1980 + (data[1] | data[2] << 8), data[3], data[4]);
+    const QDate date(1980 + int(readLittleEndian(data + 1, 2)), data[3], data[4]);
     const int paper = data[5] % 4;
     const QByteArray before = image;
     try {

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include <QBuffer>
+
 #include "platform/errors.h"
 #include "platform/filereading.h"
+#include "platform/littleendian.h"
 
 namespace {
 
@@ -22,8 +26,8 @@ struct Bytes {
         return offset >= 0 && count >= 0 && offset <= size && count <= size - offset;
     }
     uint32_t u8(int64_t at) const { return data[at]; }
-    uint32_t u16(int64_t at) const { return data[at] | uint32_t(data[at + 1]) << 8; }
-    uint32_t u32(int64_t at) const { return u16(at) | u16(at + 2) << 16; }
+    uint32_t u16(int64_t at) const { return readLittleEndian(data + at, 2); }
+    uint32_t u32(int64_t at) const { return readLittleEndian(data + at, 4); }
     int32_t i32(int64_t at) const { return int32_t(u32(at)); }
 };
 
@@ -273,4 +277,59 @@ QImage readBitmapFile(const QString& path, int64_t maxPixels) {
     QImage picture = decodeBitmap(bytes, &reason, maxPixels);
     if (picture.isNull()) throw KioskError(readRefusal(path, reason));
     return picture;
+}
+
+namespace {
+// Qt's resolution for a picture that has none: 72 dots per inch.
+quint32 dotsPerMetre(int value) {
+    return static_cast<quint32>(value ? value : 2834);
+}
+}  // namespace
+
+bool writeBitmap(QIODevice& out, const QImage& picture) {
+    // Blue, green, red rows (a decoded JPEG or bitmap is already one) are the file's own rows.
+    const QImage rowsOf = picture.format() == QImage::Format_BGR888
+                              ? picture
+                              : picture.convertToFormat(QImage::Format_BGR888);
+    if (rowsOf.isNull()) return false;
+    const qint64 width = rowsOf.width(), height = rowsOf.height();
+    const qint64 stride = (width * 3 + 3) & ~qint64(3);
+    constexpr qint64 kHeaders = kFileHeaderBytes + 40;
+    const qint64 fileSize = kHeaders + stride * height;
+    if (fileSize > 0x7fffffff) return false;
+    uchar header[kHeaders] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    writeLittleEndian(header + 2, static_cast<quint32>(fileSize), 4);
+    writeLittleEndian(header + 10, static_cast<quint32>(kHeaders), 4);
+    writeLittleEndian(header + 14, 40, 4);
+    writeLittleEndian(header + 18, static_cast<quint32>(width), 4);
+    writeLittleEndian(header + 22, static_cast<quint32>(height), 4);  // positive: bottom-up
+    writeLittleEndian(header + 26, 1, 2);                             // planes
+    writeLittleEndian(header + 28, 24, 2);                            // bits a pixel
+    writeLittleEndian(header + 34, static_cast<quint32>(stride * height), 4);
+    writeLittleEndian(header + 38, dotsPerMetre(picture.dotsPerMeterX()), 4);
+    writeLittleEndian(header + 42, dotsPerMetre(picture.dotsPerMeterY()), 4);
+    if (out.write(reinterpret_cast<const char*>(header), kHeaders) != kHeaders) return false;
+    const qint64 rowsABlock = std::max<qint64>(1, (1 << 20) / stride);
+    QByteArray block(static_cast<qsizetype>(rowsABlock * stride), '\0');  // padding stays 0
+    for (qint64 first = 0; first < height; first += rowsABlock) {
+        const qint64 rows = std::min(rowsABlock, height - first);
+        for (qint64 r = 0; r < rows; ++r) {
+            // File row first + r is the picture's row height - 1 - (first + r).
+            const int y = static_cast<int>(height - 1 - (first + r));
+            std::memcpy(block.data() + r * stride, rowsOf.constScanLine(y),
+                        static_cast<size_t>(width * 3));
+        }
+        if (out.write(block.constData(), rows * stride) != rows * stride) return false;
+    }
+    return true;
+}
+
+QByteArray encodeBitmap(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeBitmap(buffer, picture)) return QByteArray();
+    return bytes;
 }

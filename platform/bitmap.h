@@ -3,11 +3,13 @@
 #include <cstdint>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
 // Windows bitmap files: the one reader of every bitmap the kiosk loads (the background, the
-// buttons, the snapshot, partner photos, the archive's pictures).
+// buttons, the snapshot, partner photos, the archive's pictures), and the one writer of every
+// bitmap the kiosk and velmora-tool write (the snapshot, the archive, the demo files).
 
 // The most pixels a bitmap (or a template picture) may have: 4096 x 4096. Every picture the
 // kiosk writes stays below it, so whatever it archives reads back.
@@ -31,3 +33,16 @@ QImage decodeBitmap(const QByteArray& bytes, QString* reason,
 // kMaxBitmapFileBytes). Throws KioskError("Cannot read <full path>: <reason>") when the file
 // cannot be read or is not a sound bitmap.
 QImage readBitmapFile(const QString& path, int64_t maxPixels = kMaxPicturePixels);
+
+// Writes `picture` to `out` as a 24-bit bitmap file: a 14-byte file header, a 40-byte
+// BITMAPINFOHEADER (uncompressed, no palette, the picture's dots per metre as resolution,
+// 2834 (72 dpi) where it has none) and bottom-up rows of blue, green, red, each padded with
+// zero bytes to a multiple of four. Alpha is dropped and the colour channels are written as
+// stored (a premultiplied picture as if drawn over black). Rows go out in blocks of about a
+// megabyte, so a 4K frame's 25 MB are never held twice. Written here rather than by Qt's
+// writer, which takes about four times as long for a 1920 x 1080 frame. Returns false for a
+// null picture, a file over 2 GB, or when `out` refuses a write.
+bool writeBitmap(QIODevice& out, const QImage& picture);
+
+// The same file in memory; empty for a null picture or a file over 2 GB.
+QByteArray encodeBitmap(const QImage& picture);

@@ -4,6 +4,7 @@
 #include <QShowEvent>
 #include <QString>
 
+#include "platform/errors.h"
 #include "platform/windowhold.h"
 
 namespace {
@@ -37,4 +38,9 @@ void showErrorBox(const QString& text) {
     }
     ErrorBox box(text);
     box.exec();
+}
+
+void showErrorBox(const std::exception& error) {
+    const auto* kiosk = dynamic_cast<const KioskError*>(&error);
+    showErrorBox(kiosk ? kiosk->text() : QString::fromLocal8Bit(error.what()));
 }

@@ -1,10 +1,22 @@
 #include "platform/fonts.h"
 
-#include <QFont>
-#include <QString>
+QString songFamily() {
+    return QStringLiteral("宋体");
+}
+
+QString songSubstituteFamily() {
+    return QStringLiteral("AR PL UMing CN");
+}
 
 void installSongSubstitute() {
-    const QString song = QStringLiteral("AR PL UMing CN");
-    QFont::insertSubstitution(QStringLiteral("宋体"), song);
+    const QString song = songSubstituteFamily();
+    QFont::insertSubstitution(songFamily(), song);
     QFont::insertSubstitution(QStringLiteral("SimSun"), song);
+}
+
+QFont songFont(int pixelSize, bool bold) {
+    QFont font(songFamily());
+    font.setPixelSize(pixelSize);
+    if (bold) font.setBold(true);
+    return font;
 }

@@ -232,14 +232,26 @@ bool createCompressor(jpeg_compress_struct* cinfo, ErrorManager* err) {
     return true;
 }
 
-bool writeImage(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image, int quality) {
+bool writeImage(jpeg_compress_struct* cinfo, ErrorManager* err, const QImage* image,
+                const JpegEncoding* encoding) {
     if (setjmp(err->jump)) return false;
     cinfo->image_width = JDIMENSION(image->width());
     cinfo->image_height = JDIMENSION(image->height());
     cinfo->input_components = 3;
     cinfo->in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_set_quality(cinfo, std::clamp(encoding->quality, 1, 100), TRUE);
+    if (encoding->fullColourResolution) {
+        for (int c = 0; c < cinfo->num_components; ++c) {
+            cinfo->comp_info[c].h_samp_factor = 1;
+            cinfo->comp_info[c].v_samp_factor = 1;
+        }
+    }
+    if (encoding->dotsPerInch > 0) {
+        cinfo->density_unit = 1;  // dots per inch
+        cinfo->X_density = UINT16(std::min(encoding->dotsPerInch, 0xFFFF));
+        cinfo->Y_density = cinfo->X_density;
+    }
     jpeg_start_compress(cinfo, TRUE);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image->constScanLine(int(cinfo->next_scanline)));
@@ -372,6 +384,12 @@ void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning) {
 }
 
 QByteArray encodeJpeg(const QImage& image, int quality) {
+    JpegEncoding encoding;
+    encoding.quality = quality;
+    return encodeJpeg(image, encoding);
+}
+
+QByteArray encodeJpeg(const QImage& image, const JpegEncoding& encoding) {
     if (image.isNull()) throw KioskError(QStringLiteral("Cannot encode an empty picture as JPEG"));
     const QImage bgr = image.format() == QImage::Format_BGR888
                            ? image
@@ -389,7 +407,7 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     CompressorGuard guard{&cinfo};
     if (!createCompressor(&cinfo, &err)) throwDecoderError(err);
     cinfo.dest = &dest.pub;
-    if (!writeImage(&cinfo, &err, &bgr, std::clamp(quality, 1, 100))) throwDecoderError(err);
+    if (!writeImage(&cinfo, &err, &bgr, &encoding)) throwDecoderError(err);
     return out;
 }
 

@@ -76,7 +76,20 @@ QImage applyExifOrientation(const QImage& picture, int orientation);
 // own and store it only on success. Safe to run on several threads at once.
 void decodeJpegInto(const QByteArray& data, QImage& target, QString* warning = nullptr);
 
-// Encodes a picture as a baseline JPEG file (quality 1..100, clamped; 4:2:0 sampling).
-// Any QImage format is accepted; alpha is dropped. Throws KioskError on failure or for a
-// null picture.
+// How encodeJpeg writes a picture: always baseline, three colour components, no optimised
+// tables, so the same picture always gives the same bytes.
+struct JpegEncoding {
+    int quality = 90;  // 1..100, clamped
+    // Colour sampled at every pixel (4:4:4) instead of libjpeg's default 4:2:0: the head
+    // outline's thin red lines keep their colour.
+    bool fullColourResolution = false;
+    // Above 0, the JFIF header gives this density in dots per inch; otherwise it keeps
+    // libjpeg's default (no unit, aspect ratio 1:1).
+    int dotsPerInch = 0;
+};
+
+// Encodes a picture as a JPEG file as `encoding` says. Any QImage format is accepted; alpha
+// is dropped. Throws KioskError with libjpeg's message on failure, and for a null picture.
+QByteArray encodeJpeg(const QImage& image, const JpegEncoding& encoding);
+// The same at `quality` with libjpeg's defaults (4:2:0 sampling, no density).
 QByteArray encodeJpeg(const QImage& image, int quality);

@@ -7,7 +7,6 @@
 #include <QTranslator>
 
 #include "platform/errorbox.h"
-#include "platform/errors.h"
 #include "platform/fonts.h"
 
 KioskApplication::KioskApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -33,10 +32,8 @@ bool installPlatformTranslation(QCoreApplication& app) {
 bool KioskApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const KioskError& error) {
-        showErrorBox(error.text());
     } catch (const std::exception& error) {
-        showErrorBox(QString::fromLocal8Bit(error.what()));
+        showErrorBox(error);
     }
     return false;
 }

@@ -7,8 +7,8 @@
 struct Rect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 
-    int width() const { return Right - Left; }
-    int height() const { return Bottom - Top; }
+    constexpr int width() const { return Right - Left; }
+    constexpr int height() const { return Bottom - Top; }
     QRect toQRect() const { return QRect(Left, Top, width(), height()); }
     friend bool operator==(const Rect& a, const Rect& b) {
         return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;

@@ -6,13 +6,9 @@
 #include <QByteArray>
 #include <QIODevice>
 
-namespace {
+#include "platform/littleendian.h"
 
-uint32_t littleEndian(const QByteArray& bytes, int offset, int width) {
-    uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | uint8_t(bytes[offset + i]);
-    return v;
-}
+namespace {
 
 // Format tags of uncompressed samples, whose every field the header check can judge. A clip
 // in any other format (ADPCM, MP3 in a wave file...) goes to the player, which decodes it or
@@ -21,13 +17,15 @@ constexpr uint32_t kPcm = 1, kFloat = 3, kALaw = 6, kMuLaw = 7, kExtensible = 0x
 
 QString formatProblem(const QByteArray& fmt) {
     if (fmt.size() < 16) return QStringLiteral("its format chunk is too short");
-    const uint32_t tag = littleEndian(fmt, 0, 2);
+    const uint32_t tag = readLittleEndian(fmt, 0, 2);
     const bool uncompressed =
         tag == kPcm || tag == kFloat || tag == kALaw || tag == kMuLaw || tag == kExtensible;
-    if (littleEndian(fmt, 2, 2) == 0) return QStringLiteral("its format chunk has no channels");
-    if (littleEndian(fmt, 4, 4) == 0) return QStringLiteral("its format chunk has no sample rate");
-    if (littleEndian(fmt, 12, 2) == 0) return QStringLiteral("its format chunk has no block size");
-    if (uncompressed && littleEndian(fmt, 14, 2) == 0)
+    if (readLittleEndian(fmt, 2, 2) == 0) return QStringLiteral("its format chunk has no channels");
+    if (readLittleEndian(fmt, 4, 4) == 0)
+        return QStringLiteral("its format chunk has no sample rate");
+    if (readLittleEndian(fmt, 12, 2) == 0)
+        return QStringLiteral("its format chunk has no block size");
+    if (uncompressed && readLittleEndian(fmt, 14, 2) == 0)
         return QStringLiteral("its format chunk has no sample width");
     return QString();
 }
@@ -46,7 +44,7 @@ QString waveClipProblem(QIODevice& clip) {
             return formatSeen ? QStringLiteral("it has no sound data")
                               : QStringLiteral("it has no format chunk");
         const QByteArray name = header.left(4);
-        const qint64 size = littleEndian(header, 4, 4);
+        const qint64 size = readLittleEndian(header, 4, 4);
         if (name == "fmt ") {
             const QByteArray fmt = clip.read(std::min<qint64>(size, 64));
             if (fmt.size() < std::min<qint64>(size, 64))

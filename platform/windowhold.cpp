@@ -60,12 +60,15 @@ const QScreen* screenOf(const QWidget& window) {
 }  // namespace
 
 void centreOnScreen(QWidget& window) {
+    centreOnScreen(window, window.frameGeometry().size());
+}
+
+void centreOnScreen(QWidget& window, const QSize& outerSize) {
     const QScreen* screen = screenOf(window);
     if (!screen) return;
     const QRect area = screen->geometry();
-    const QSize outer = window.frameGeometry().size();
-    window.move(area.left() + (area.width() - outer.width()) / 2,
-                area.top() + (area.height() - outer.height()) / 2);
+    window.move(area.left() + (area.width() - outerSize.width()) / 2,
+                area.top() + (area.height() - outerSize.height()) / 2);
 }
 
 ScreenHold::ScreenHold(QWidget& form) : form_(form) {

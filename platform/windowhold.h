@@ -4,6 +4,7 @@
 #include <QTimer>
 
 class QEvent;
+class QSize;
 class QWidget;
 
 // Where the kiosk's windows stand, whatever a window manager or a customer's keys try.
@@ -14,6 +15,9 @@ class QWidget;
 // is known, which without a window manager puts the dialog 5 pixels left of and 20 pixels
 // above the centre; with a window manager whose frame is known, the frame is centred.
 void centreOnScreen(QWidget& window);
+// The same by an outer size the caller knows before the window has a frame (a dialog laid
+// out to the original platform's frame sizes).
+void centreOnScreen(QWidget& window, const QSize& outerSize);
 
 // Keeps the kiosk's main form full screen, in front and active, and its open modal dialog
 // shown: a window manager may minimise, hide ("show desktop"), move, resize or lower the form,

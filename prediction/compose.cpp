@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/picturememory.h"
 #include "platform/surface.h"
 
@@ -138,14 +139,6 @@ int scaled(uint16_t value, double s) {
     return Trunc(static_cast<long double>(value) * s);
 }
 
-QFont songFont(int pixelSize) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
-
 // Places the top-left corner of the text's character cell at (x, y), as text drawn from
 // its top edge is placed. Qt draws from the baseline, which lies one ascent lower.
 void drawTextFromTop(QPainter& painter, int x, int y, const QString& text) {
@@ -189,13 +182,6 @@ Rect scalePlacement(const Placement& place, double s) {
 
 int scaledFontSize(uint8_t points, double s) {
     return Trunc(static_cast<long double>(points) * s);
-}
-
-int fontPixelSize(int points, int logicalDpi) {
-    // Nearest, halves away from zero, over a 64-bit product.
-    const int64_t product = int64_t(points) * logicalDpi;
-    const int64_t half = 36;
-    return static_cast<int>(product >= 0 ? (product + half) / 72 : (product - half) / 72);
 }
 
 int blendChannel(int mask, int board, int picture) {
@@ -260,8 +246,8 @@ QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels) {
 void drawWords(QImage& picture, const CompositionInput& input, double s) {
     const BoardLayout& layout = input.layout;
     // A size that comes out as 0 points has no height to draw with; such words are left out.
-    const int firstPixels = fontPixelSize(scaledFontSize(layout.Word1Size, s), input.logicalDpi);
-    const int secondPixels = fontPixelSize(scaledFontSize(layout.Word2Size, s), input.logicalDpi);
+    const int firstPixels = pointsToPixels(scaledFontSize(layout.Word1Size, s), input.logicalDpi);
+    const int secondPixels = pointsToPixels(scaledFontSize(layout.Word2Size, s), input.logicalDpi);
     const bool first = !input.word1.isEmpty() && firstPixels > 0;
     const bool second = !input.twoFaces && !input.word2.isEmpty() && secondPixels > 0;
     if (!first && !second) return;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/rect.h"
+#include "platform/rounding.h"
 #include "prediction/boardlayout.h"
 
 // The result picture: a board template fitted to a box, the faces and the baby blended in
@@ -40,10 +41,6 @@ Rect scalePlacement(const Placement& place, double s);
 
 // A font size of the layout (points at the stored board size) at scale s, in points.
 int scaledFontSize(uint8_t points, double s);
-
-// Character height in pixels of a font of `points` on a screen of `logicalDpi`, rounded
-// to the nearest with halves away from zero (12 points at 96 dpi give 16 pixels).
-int fontPixelSize(int points, int logicalDpi);
 
 // One channel of the blend: trunc((1 - m/255) x board + (m/255) x picture).
 int blendChannel(int mask, int board, int picture);

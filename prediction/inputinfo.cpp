@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
+#include "platform/fonts.h"
 #include "platform/keymap.h"
 
 namespace {
@@ -61,9 +62,7 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmInputInfo"));
     setWindowTitle(QStringLiteral("输入信息"));
-    QFont face(QStringLiteral("宋体"));
-    face.setPixelSize(14);
-    setFont(face);
+    setFont(songFont(14));
     // Without a window frame the client fills the outer rectangle; showEvent takes the
     // frame off the client once the window system has one.
     setGeometry(kOuter);

@@ -4,14 +4,12 @@
 #include <array>
 #include <vector>
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QRegularExpression>
 
 #include "platform/atomicfile.h"
@@ -151,12 +149,9 @@ Entry readEntry(const ProfileFile& list, int slot, const QDate& today) {
 
 namespace {
 
-QByteArray encodeBitmap(const QString& path, const QImage& picture) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (picture.isNull() || !writer.write(picture))
+QByteArray bitmapFileBytes(const QString& path, const QImage& picture) {
+    QByteArray bytes = encodeBitmap(picture);
+    if (bytes.isEmpty())
         throw KioskError(QStringLiteral("Unable to write to %1").arg(fullPath(path)));
     return bytes;
 }
@@ -245,7 +240,7 @@ std::array<QString, 3> resolveFiles(const ProfileFile& list, const QString& fold
 }  // namespace
 
 void saveBitmap(const QString& path, const QImage& picture) {
-    writeFileAtomically(path, encodeBitmap(path, picture));
+    writeFileAtomically(path, bitmapFileBytes(path, picture));
 }
 
 QImage loadBitmap(const QString& path) {
@@ -295,9 +290,9 @@ bool slotExists(const QString& folder, int slot) {
 
 void saveSlot(const QString& folder, int slot, const Slot& content) {
     const auto paths = picturePaths(folder, slot);
-    const QByteArray bytes[3] = {encodeBitmap(paths[0], content.face1),
-                                 encodeBitmap(paths[1], content.face2),
-                                 encodeBitmap(paths[2], content.baby)};
+    const QByteArray bytes[3] = {bitmapFileBytes(paths[0], content.face1),
+                                 bitmapFileBytes(paths[1], content.face2),
+                                 bitmapFileBytes(paths[2], content.baby)};
     ProfileFile list = ProfileFile::load(listPath(folder));
     if (!QFileInfo(folder).isDir()) {
         QDir().mkdir(folder);

@@ -8,19 +8,13 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "platform/fonts.h"
 #include "platform/keymap.h"
 #include "platform/windowhold.h"
 #include "printing/report.h"
 #include "printing/stats.h"
 
 namespace {
-
-QFont songFont(int pixelSize, bool bold = false) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void setUpGrid(StringGrid* grid, const QRect& geometry, std::initializer_list<int> widths,
                int rowHeight, const QStringList& header) {

@@ -9,6 +9,7 @@
 #include "app/mainform.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/settings.h"
 #include "prediction/compose.h"
 #include "printing/jobwatch.h"
@@ -32,9 +33,7 @@ void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layou
     painter.drawImage(layout.picture.toQRect(), picture);
 
     // The face is the kiosk's Song face, which holds the characters.
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pointsToPixels(kDisclaimerPoints, dpi));
-    painter.setFont(font);
+    painter.setFont(songFont(pointsToPixels(kDisclaimerPoints, dpi)));
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);

@@ -1,6 +1,5 @@
 #include "printing/printlayout.h"
 
-#include <cmath>
 #include <limits>
 
 #include <QString>
@@ -31,17 +30,6 @@ int64_t pictureOffset(int32_t margin, int dpi) {
 }
 
 }  // namespace
-
-int64_t Nearest(long double x) {
-    // The default floating-point environment rounds to nearest with ties to even.
-    return static_cast<int64_t>(std::nearbyint(x));
-}
-
-int pointsToPixels(int points, int dpi) {
-    const int64_t product = static_cast<int64_t>(points) * dpi;
-    const int64_t half = product >= 0 ? 36 : -36;
-    return static_cast<int>((product + half) / 72);
-}
 
 PaperSpec paperFor(uint8_t paperType) {
     PaperSpec paper;

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include "platform/rect.h"
+#include "platform/rounding.h"
 
 class QString;
 
@@ -37,13 +38,6 @@ struct PrintLayout {
     bool heightLimits = false;  // the picture fills the printable height
     Rect picture;               // right and bottom exclusive
 };
-
-// Rounds to the nearest integer, an exact half to the even neighbour.
-int64_t Nearest(long double x);
-
-// The pixel height of a font of the given points at dpi, rounded as font heights are on the
-// kiosk's original platform (an exact half away from zero): 9 pt at 300 dpi is 38 pixels.
-int pointsToPixels(int points, int dpi);
 
 // Lays the picture out on the sheet at dpi pixels per inch (one value for both axes).
 // Throws KioskError when the picture is empty, when the margins leave no printable width

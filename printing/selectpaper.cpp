@@ -1,13 +1,13 @@
 #include "printing/selectpaper.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
+#include "platform/fonts.h"
 #include "platform/keymap.h"
+#include "platform/windowhold.h"
 #include "printing/printlayout.h"
 
 namespace {
@@ -21,9 +21,7 @@ void setUpPrintDialog(QDialog& dialog, const QSize& outerSize, const QString& ca
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(caption);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(14);
-    dialog.setFont(font);
+    dialog.setFont(songFont(14));
     QPalette palette = dialog.palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     dialog.setPalette(palette);
@@ -31,11 +29,7 @@ void setUpPrintDialog(QDialog& dialog, const QSize& outerSize, const QString& ca
     dialog.setFixedSize(outerSize.width() - kFrameWidth, outerSize.height() - kFrameHeight);
     // Centred on the screen, not on the owner; moving it here also keeps QDialog from
     // placing it over its parent.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        dialog.move(area.left() + (area.width() - outerSize.width()) / 2,
-                    area.top() + (area.height() - outerSize.height()) / 2);
-    }
+    centreOnScreen(dialog, outerSize);
 }
 
 TFrmSelectPaper::TFrmSelectPaper(QWidget* owner) : QDialog(owner) {

@@ -6,6 +6,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/errors.h"
+#include "platform/littleendian.h"
 
 namespace stats {
 namespace {
@@ -23,31 +24,12 @@ bool validDay(int d) {
     return d >= 1 && d <= 31;
 }
 
-uint32_t get32(const QByteArray& image, int at) {
-    const auto* b = reinterpret_cast<const unsigned char*>(image.constData()) + at;
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-uint16_t get16(const QByteArray& image, int at) {
-    const auto* b = reinterpret_cast<const unsigned char*>(image.constData()) + at;
-    return uint16_t(b[0] | b[1] << 8);
-}
-
-void put32(QByteArray& image, int at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) image[at + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-void put16(QByteArray& image, int at, uint16_t value) {
-    image[at] = char(value & 0xFF);
-    image[at + 1] = char(value >> 8);
-}
-
 // Unsigned arithmetic wraps at the field's width, as the file's counters do.
 void add32(QByteArray& image, int at) {
-    put32(image, at, uint32_t(get32(image, at) + 1u));
+    writeLittleEndian(image, at, readLittleEndian(image, at, 4) + 1u, 4);
 }
 void add16(QByteArray& image, int at) {
-    put16(image, at, uint16_t(get16(image, at) + 1u));
+    writeLittleEndian(image, at, readLittleEndian(image, at, 2) + 1u, 2);
 }
 
 QString fullPath(const QString& path) {
@@ -65,7 +47,7 @@ bool isValidImage(const QByteArray& image) {
 }
 
 uint32_t Total(const QByteArray& image, int p) {
-    return isValidImage(image) && validPaper(p) ? get32(image, totalOffset(p)) : 0;
+    return isValidImage(image) && validPaper(p) ? readLittleEndian(image, totalOffset(p), 4) : 0;
 }
 
 uint8_t OldestYear(const QByteArray& image) {
@@ -73,24 +55,26 @@ uint8_t OldestYear(const QByteArray& image) {
 }
 
 uint16_t Year(const QByteArray& image, int r) {
-    return isValidImage(image) && validRecord(r) ? get16(image, yearOffset(r)) : 0;
+    return isValidImage(image) && validRecord(r)
+               ? uint16_t(readLittleEndian(image, yearOffset(r), 2))
+               : 0;
 }
 
 uint32_t YearTotal(const QByteArray& image, int r, int p) {
     return isValidImage(image) && validRecord(r) && validPaper(p)
-               ? get32(image, yearTotalOffset(r, p))
+               ? readLittleEndian(image, yearTotalOffset(r, p), 4)
                : 0;
 }
 
 uint32_t MonthTotal(const QByteArray& image, int r, int p, int m) {
     return isValidImage(image) && validRecord(r) && validPaper(p) && validMonth(m)
-               ? get32(image, monthTotalOffset(r, p, m))
+               ? readLittleEndian(image, monthTotalOffset(r, p, m), 4)
                : 0;
 }
 
 uint16_t DayCount(const QByteArray& image, int r, int p, int m, int d) {
     return isValidImage(image) && validRecord(r) && validPaper(p) && validMonth(m) && validDay(d)
-               ? get16(image, dayCountOffset(r, p, m, d))
+               ? uint16_t(readLittleEndian(image, dayCountOffset(r, p, m, d), 2))
                : 0;
 }
 
@@ -119,7 +103,7 @@ void countPrint(QByteArray& image, int p, const QDate& date) {
     int record = -1;
     bool fresh = false;
     for (int r = 0; r < RecordCount && record < 0; ++r) {
-        const uint16_t held = get16(image, yearOffset(r));
+        const auto held = uint16_t(readLittleEndian(image, yearOffset(r), 2));
         if (held == 0 || held == y) {
             record = r;
             fresh = held == 0;
@@ -133,12 +117,12 @@ void countPrint(QByteArray& image, int p, const QDate& date) {
     }
 
     add32(image, totalOffset(p));
-    put16(image, yearOffset(record), y);
+    writeLittleEndian(image, yearOffset(record), y, 2);
     if (fresh) {
         // A new year starts its counts at 1, whatever a damaged file left in the free record.
-        put32(image, yearTotalOffset(record, p), 1);
-        put32(image, monthTotalOffset(record, p, m), 1);
-        put16(image, dayCountOffset(record, p, m, d), 1);
+        writeLittleEndian(image, yearTotalOffset(record, p), 1, 4);
+        writeLittleEndian(image, monthTotalOffset(record, p, m), 1, 4);
+        writeLittleEndian(image, dayCountOffset(record, p, m, d), 1, 2);
     } else {
         add32(image, yearTotalOffset(record, p));
         add32(image, monthTotalOffset(record, p, m));

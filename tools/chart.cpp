@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include "platform/fonts.h"
 #include "printing/report.h"
 #include "printing/stats.h"
 
@@ -35,7 +36,7 @@ uint64_t barTotal(const ChartBar& bar) {
 
 // The Song face by its own name, so an SVG names a family its readers can find.
 QFont chartFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("AR PL UMing CN"));
+    QFont font(songSubstituteFamily());
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

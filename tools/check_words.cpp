@@ -13,7 +13,9 @@
 #include <QFontMetrics>
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/gbk.h"
+#include "platform/rounding.h"
 #include "prediction/compose.h"
 #include "prediction/libraries.h"
 #include "tools/preview.h"
@@ -21,12 +23,6 @@
 namespace check {
 
 namespace {
-
-QFont songFontAt(int pixels) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 struct WordLine {
     int number;         // 1-based line of the file
@@ -43,7 +39,7 @@ void checkWordWidths(Report& report, const QString& name, const std::vector<Word
     auto widths = [&](int pixels) -> const std::vector<int>& {
         auto found = widthsAt.find(pixels);
         if (found != widthsAt.end()) return found->second;
-        const QFontMetrics metrics(songFontAt(pixels));
+        const QFontMetrics metrics(songFont(pixels));
         std::vector<int> w;
         for (const WordLine& line : lines) {
             int widest = 0;
@@ -59,7 +55,7 @@ void checkWordWidths(Report& report, const QString& name, const std::vector<Word
         if (second && b.library != 1) continue;  // Word2 shows on one-person boards only
         const QSize fitted = fittedResultSize(b.size, kResultBox);
         const double s = scaleFactor(fitted.width(), b.size.width());
-        const int pixels = fontPixelSize(
+        const int pixels = pointsToPixels(
             scaledFontSize(second ? b.layout.Word2Size : b.layout.Word1Size, s), kPreviewDpi);
         if (pixels <= 0) continue;
         const WordPos pos = second ? b.layout.Word2Pos : b.layout.Word1Pos;

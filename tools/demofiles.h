@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/bitmap.h"
+#include "platform/fonts.h"
+
 // Shared by the demo writers: files land in folders made on the way, and a failure ends
 // `velmora-tool demo-data` with the path it could not write.
 
@@ -23,14 +26,7 @@ inline void writeDemoFile(const QString& path, const QByteArray& bytes) {
 // A 24-bit Windows bitmap, as the kiosk's pictures are.
 inline void writeDemoBitmap(const QString& path, const QImage& picture) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!picture.convertToFormat(QImage::Format_RGB888).save(path, "BMP"))
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !writeBitmap(file, picture))
         throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-// The kiosk's Song face at a pixel size.
-inline QFont songFont(int pixels, bool bold = false) {
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
 }

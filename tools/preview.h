@@ -3,14 +3,15 @@
 #include <QImage>
 #include <QSize>
 
+#include "platform/screenlayout.h"
 #include "prediction/compose.h"
 
 // What the tool composes, and how: every picture the tool makes of a template goes through
 // renderResult, so the tool shows exactly what the kiosk's own composition gives.
 
-// The kiosk's result area: the box every result on the screen (and so every print) is fitted
-// into.
-inline constexpr QSize kResultBox{568, 399};
+// The size of the kiosk's result area (kResultRect): the box every result on the screen (and
+// so every print) is fitted into.
+inline constexpr QSize kResultBox{kResultRect.width(), kResultRect.height()};
 // The kiosk screen's logical resolution, which turns the words' points into pixels.
 inline constexpr int kPreviewDpi = 96;
 

@@ -21,14 +21,6 @@ TEST(FramingGeometry, StartingFrameAndHandles) {
     EXPECT_EQ(h.bottomLeft, (Rect{407, 459, 413, 465}));
 }
 
-TEST(FramingGeometry, NearestRoundsHalvesToEven) {
-    const struct {
-        double x;
-        int expected;
-    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {318.6666, 319}, {32.52, 33}};
-    for (const auto& c : cases) EXPECT_EQ(Nearest(c.x), c.expected) << c.x;
-}
-
 struct DragCase {
     const char* name;
     uint8_t mode;

@@ -114,6 +114,27 @@ TEST(BitmapReader, ReadsWhatQtWritesInEveryDepth) {
     }
 }
 
+// The one writer gives a 24-bit colour picture the bytes Qt's writer gives it (the same
+// headers, resolution, zero padding and bottom-up rows), and the reader reads it back.
+TEST(BitmapWriter, WritesWhatQtWritesForColourPictures) {
+    for (const QSize size : {QSize(1, 1), QSize(5, 3), QSize(6, 2), QSize(7, 4), QSize(13, 7)}) {
+        const QImage source = quadrants(size.width(), size.height());
+        for (const QImage::Format format :
+             {QImage::Format_BGR888, QImage::Format_RGB888, QImage::Format_RGB32}) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << " format " << int(format));
+            QImage picture = source.convertToFormat(format);
+            picture.setDotsPerMeterX(5905);
+            picture.setDotsPerMeterY(3000 + size.width());
+            const QByteArray written = encodeBitmap(picture);
+            EXPECT_EQ(written, qtBitmap(picture.convertToFormat(QImage::Format_RGB32)));
+            EXPECT_EQ(written.size(), 54 + (size.width() * 3 + 3) / 4 * 4 * size.height());
+            EXPECT_EQ(expectBitmap(written), source);
+        }
+    }
+    EXPECT_TRUE(encodeBitmap(QImage()).isEmpty());
+}
+
 // Rows of colours, top row first.
 QImage rowsOf(std::initializer_list<std::initializer_list<QColor>> rows) {
     QImage p(int(rows.begin()->size()), int(rows.size()), QImage::Format_BGR888);

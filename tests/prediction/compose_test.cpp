@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/fonts.h"
 #include "platform/jpeg.h"
 #include "platform/surface.h"
 #include "prediction/compose.h"
@@ -132,12 +133,6 @@ TEST(Scaling, PlacementsAndFontSizesAreTruncated) {
     // 66.375, 133.41375, 99.5625, 132.08625
     EXPECT_EQ(r, (Rect{66, 133, 66 + 99, 133 + 132}));
     EXPECT_EQ(scaledFontSize(20, s), 13);
-    struct Case {
-        int points, dpi, pixels;
-    };
-    const Case cases[] = {{12, 96, 16},  {13, 96, 17}, {9, 96, 12},
-                          {10, 120, 17}, {3, 96, 4},   {0, 96, 0}};
-    for (const Case& c : cases) EXPECT_EQ(fontPixelSize(c.points, c.dpi), c.pixels) << c.points;
 }
 
 // --- The blend ---------------------------------------------------------------------------
@@ -401,8 +396,7 @@ QImage referenceWords(QImage picture, const CompositionInput& in, int pixels1, Q
     QPainter p(&picture);
     p.setPen(Qt::black);
     auto draw = [&](int pixels, QPoint at, const QString& text) {
-        QFont font(QStringLiteral("宋体"));
-        font.setPixelSize(pixels);
+        const QFont font = songFont(pixels);
         p.setFont(font);
         if (!text.isEmpty()) p.drawText(at + QPoint(0, QFontMetrics(font).ascent()), text);
         return QFontMetrics(font).height();

@@ -224,19 +224,4 @@ TEST(PrintLayout, PaperTable) {
     }
 }
 
-TEST(PrintLayout, RoundingRules) {
-    const struct {
-        long double x;
-        int64_t nearest;
-    } halves[] = {{0.5L, 0},   {1.5L, 2},    {2.5L, 2},   {-0.5L, 0},
-                  {-1.5L, -2}, {2.4999L, 2}, {2.5001L, 3}};
-    for (const auto& h : halves) EXPECT_EQ(Nearest(h.x), h.nearest) << static_cast<double>(h.x);
-
-    // Font heights round an exact half away from zero: 9 pt at 300 dpi is 37.5 -> 38.
-    const struct {
-        int dpi, pixels;
-    } fonts[] = {{300, 38}, {1200, 150}, {600, 75}, {96, 12}, {100, 13}, {72, 9}};
-    for (const auto& f : fonts) EXPECT_EQ(pointsToPixels(9, f.dpi), f.pixels) << f.dpi;
-}
-
 }  // namespace
