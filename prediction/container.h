@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -9,6 +8,7 @@
 #include <QString>
 
 #include "prediction/boardlayout.h"
+#include "prediction/decodepool.h"
 
 // Template containers: a board container holds a layout header, a board picture and a mask
 // picture; a baby container holds one baby picture. Both keep their first JPEG picture
@@ -84,35 +84,10 @@ struct BabyContents {
 
 // Split and decode. A damaged structure is reported in the result; a picture that does not
 // decode throws KioskError with the decoder's message (the board's before the mask's). The
-// board and the mask are decoded at once, on the decoding threads. The file is taken by
-// value as by startParseBoardContainer below.
+// board and the mask are decoded at once, on the decoding threads (prediction/decodepool.h). The
+// file is taken by value as by startParseBoardContainer below.
 ContainerResult<BoardContents> parseBoardContainer(QByteArray file);
 ContainerResult<BabyContents> parseBabyContainer(QByteArray file);
-
-// A JPEG picture being decoded on the decoding threads: a pool of as many threads as the
-// machine has cores, so that the pictures of a compose are decoded side by side. take()
-// waits for the picture (or decodes it on the calling thread when no pool thread has taken
-// it yet) and throws the decoder's KioskError; the destructor waits as well, so a decode
-// that nobody takes never outlives its data. Pictures come from newPicture.
-class PendingPicture {
-  public:
-    class Job;
-    PendingPicture();
-    // `keepAlive` holds the memory `jpeg` points into, when `jpeg` is a raw view of it.
-    explicit PendingPicture(QByteArray jpeg, QByteArray keepAlive = QByteArray());
-    PendingPicture(PendingPicture&& other) noexcept;
-    PendingPicture& operator=(PendingPicture&& other) noexcept;
-    ~PendingPicture();
-    // Once only; a default-made PendingPicture gives a null picture.
-    QImage take();
-    // Decodes the picture on the calling thread now when no pool thread has started it, so
-    // that a thread about to wait for other pictures works instead. The result (or error)
-    // is kept for take().
-    void decodeHereIfQueued();
-
-  private:
-    std::unique_ptr<Job> job_;
-};
 
 // A container whose structure is checked and whose pictures are being decoded. take()
 // gives the pictures or throws the first decoder error in the order parseBoardContainer
