@@ -111,7 +111,8 @@ ContainerResult<PendingBaby> startParseBabyContainer(QByteArray file);
 // Writers for template authors. The pictures are stored exactly as given (no re-encoding),
 // so the kiosk decodes what the author made. The unread bytes (board 42..95, baby 0..99,
 // both filler runs 150..249) are written as zeros. Throws KioskError when a picture is
-// shorter than 50 bytes or longer than a 32-bit length can say.
+// shorter than 50 bytes or longer than a 32-bit length can say. The layout's text form, as
+// authors write it, is prediction/layouttext.h.
 QByteArray packBoardContainer(const BoardLayout& layout, const QByteArray& boardJpeg,
                               const QByteArray& maskJpeg);
 QByteArray packBabyContainer(const QByteArray& babyJpeg);
