@@ -210,20 +210,31 @@ class TFrmMain : public QWidget {
     void LoadWordLists();
     void ScanBabyLibraries();
     void ScanBoardLibraries();
-    bool LoadBoardTemplate();
-    bool LoadBabyTemplate();
+    // A baby container read ahead of LoadBabyTemplate while the board decodes (LoadTemplates).
+    struct BabyReadAhead;
+    // `whileDecoding` runs on this thread once the board's pictures are decoding, before they
+    // are waited for. `ahead` is taken instead of reading the file again when it holds the
+    // file the load reads.
+    bool LoadBoardTemplate(const std::function<void()>& whileDecoding = {});
+    bool LoadBabyTemplate(BabyReadAhead* ahead = nullptr);
     void PickWords();
-    bool ReadBoardContainer(const QString& path);
-    bool ReadBabyContainer(const QString& path);
-    // Both templates of a compose, decoded side by side.
+    bool ReadBoardContainer(const QString& path, const std::function<void()>& whileDecoding = {});
+    bool ReadBabyContainer(const QString& path, BabyReadAhead* ahead = nullptr);
+    // The templates of a compose: LoadBoardTemplate, then LoadBabyTemplate when the board
+    // loaded, with the baby decoded while the board is.
     enum class TemplateLoad { Loaded, BoardMissing, BabyMissing };
     TemplateLoad LoadTemplates();
-    // The board library the prediction inputs choose, and its rotating index.
+    // The libraries the prediction inputs choose, and their rotating indexes.
     struct BoardLibrary {
         QStringList* list;
         uint16_t* index;
     };
     BoardLibrary ChosenBoardLibrary();
+    struct BabyLibrary {
+        QStringList* list;
+        int32_t* index;
+    };
+    BabyLibrary ChosenBabyLibrary();
 
     // Written by FormCreate's scans and LoadWordLists; the words by PickWords and
     // RecallArchive; the template pictures and Layout only by ReadBoardContainer and

@@ -14,6 +14,7 @@
 #include "platform/jpeg.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
+#include "prediction/decodepool.h"
 
 namespace {
 

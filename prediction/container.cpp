@@ -1,22 +1,12 @@
 #include "prediction/container.h"
 
-#include <array>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <mutex>
 
-#include <QRegularExpression>
-#include <QRunnable>
-#include <QStringList>
-#include <QThread>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include "platform/errors.h"
 #include "platform/filereading.h"
-#include "platform/jpeg.h"
 
 namespace {
 
@@ -75,13 +65,6 @@ void checkPackable(const QByteArray& jpeg, const char* what) {
         throw KioskError(
             QStringLiteral("the %1 picture is too large for a container").arg(QLatin1String(what)));
 }
-
-struct LayoutKey {
-    const char* key;
-    int count;
-};
-constexpr std::array<LayoutKey, 6> kFields{
-    {{"face1", 4}, {"face2", 4}, {"baby", 4}, {"twin", 4}, {"word1", 3}, {"word2", 3}}};
 
 }  // namespace
 
@@ -209,95 +192,6 @@ ContainerResult<BabyParts> splitBabyContainer(const QByteArray& file) {
     return result;
 }
 
-// --- Decoding on the decoding threads
-
-namespace {
-
-QThreadPool& decodingPool() {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(QThread::idealThreadCount());
-        pool.setExpiryTimeout(-1);  // a compose every few seconds: keep the threads
-        return true;
-    }();
-    (void)sized;
-    return pool;
-}
-
-}  // namespace
-
-class PendingPicture::Job : public QRunnable {
-  public:
-    Job(QByteArray jpeg, QByteArray keepAlive)
-        : jpeg_(std::move(jpeg)), keepAlive_(std::move(keepAlive)) {
-        setAutoDelete(false);
-    }
-    void run() override {
-        try {
-            decodeJpegInto(jpeg_, picture_);
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_ = true;
-        finished_.notify_all();
-    }
-    // Runs the job here when no pool thread has taken it yet.
-    bool runHereIfQueued() {
-        if (!decodingPool().tryTake(this)) return false;
-        run();
-        return true;
-    }
-    // Runs the job here when no pool thread has taken it yet, else waits for it.
-    void finish() {
-        if (runHereIfQueued()) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [this] { return done_; });
-    }
-    QImage take() {
-        finish();
-        if (error_) std::rethrow_exception(error_);
-        return std::move(picture_);
-    }
-
-  private:
-    QByteArray jpeg_, keepAlive_;
-    QImage picture_;
-    std::exception_ptr error_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
-};
-
-PendingPicture::PendingPicture() = default;
-
-PendingPicture::PendingPicture(QByteArray jpeg, QByteArray keepAlive)
-    : job_(std::make_unique<Job>(std::move(jpeg), std::move(keepAlive))) {
-    decodingPool().start(job_.get());
-}
-
-PendingPicture::PendingPicture(PendingPicture&& other) noexcept = default;
-
-PendingPicture& PendingPicture::operator=(PendingPicture&& other) noexcept {
-    if (this != &other) {
-        if (job_) job_->finish();
-        job_ = std::move(other.job_);
-    }
-    return *this;
-}
-
-PendingPicture::~PendingPicture() {
-    if (job_) job_->finish();
-}
-
-QImage PendingPicture::take() {
-    return job_ ? job_->take() : QImage();
-}
-
-void PendingPicture::decodeHereIfQueued() {
-    if (job_) job_->runHereIfQueued();
-}
-
 BoardContents PendingBoard::take() {
     BoardContents contents;
     contents.layout = layout;
@@ -382,90 +276,4 @@ QByteArray packBoardContainer(const BoardLayout& layout, const QByteArray& board
 QByteArray packBabyContainer(const QByteArray& babyJpeg) {
     checkPackable(babyJpeg, "baby");
     return splitPictureFront(QByteArray(kSplitOffset, '\0'), babyJpeg);
-}
-
-QString layoutToText(const BoardLayout& layout) {
-    auto place = [](const char* key, const Placement& p) {
-        return QStringLiteral("%1 = %2 %3 %4 %5\n")
-            .arg(QLatin1String(key), -5)
-            .arg(p.Left)
-            .arg(p.Top)
-            .arg(p.Width)
-            .arg(p.Height);
-    };
-    auto word = [](const char* key, const WordPos& p, uint8_t size) {
-        return QStringLiteral("%1 = %2 %3 %4\n")
-            .arg(QLatin1String(key), -5)
-            .arg(p.X)
-            .arg(p.Y)
-            .arg(size);
-    };
-    return place("face1", layout.Face1Place) + place("face2", layout.Face2Place) +
-           place("baby", layout.BabyPlace) + place("twin", layout.TwinPlace) +
-           word("word1", layout.Word1Pos, layout.Word1Size) +
-           word("word2", layout.Word2Pos, layout.Word2Size);
-}
-
-bool setLayoutField(BoardLayout& layout, const QString& key, const QString& numbers,
-                    QString* error) {
-    auto fail = [error](const QString& text) {
-        if (error) *error = text;
-        return false;
-    };
-    int count = 0;
-    for (const LayoutKey& f : kFields)
-        if (key == QLatin1String(f.key)) count = f.count;
-    if (count == 0) return fail(QStringLiteral("unknown layout key \"%1\"").arg(key));
-    const QStringList parts =
-        numbers.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-    if (parts.size() != count)
-        return fail(
-            QStringLiteral("%1 takes %2 numbers, got %3").arg(key).arg(count).arg(parts.size()));
-    std::array<uint16_t, 4> v{};
-    for (int i = 0; i < count; ++i) {
-        bool ok = false;
-        const uint value = parts[i].toUInt(&ok);
-        const uint limit = (count == 3 && i == 2) ? 255u : 65535u;
-        if (!ok || value > limit)
-            return fail(QStringLiteral("%1: \"%2\" is not a number from 0 to %3")
-                            .arg(key, parts[i])
-                            .arg(limit));
-        v[size_t(i)] = uint16_t(value);
-    }
-    const Placement place{v[0], v[1], v[2], v[3]};
-    if (key == QLatin1String("face1"))
-        layout.Face1Place = place;
-    else if (key == QLatin1String("face2"))
-        layout.Face2Place = place;
-    else if (key == QLatin1String("baby"))
-        layout.BabyPlace = place;
-    else if (key == QLatin1String("twin"))
-        layout.TwinPlace = place;
-    else if (key == QLatin1String("word1")) {
-        layout.Word1Pos = {v[0], v[1]};
-        layout.Word1Size = uint8_t(v[2]);
-    } else {
-        layout.Word2Pos = {v[0], v[1]};
-        layout.Word2Size = uint8_t(v[2]);
-    }
-    return true;
-}
-
-std::optional<BoardLayout> layoutFromText(const QString& text, QString* error) {
-    BoardLayout layout;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int n = 0; n < lines.size(); ++n) {
-        const QString line = lines[n].trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        QString lineError;
-        if (eq < 0) {
-            lineError = QStringLiteral("expected \"key = numbers\"");
-        } else if (setLayoutField(layout, line.left(eq).trimmed(), line.mid(eq + 1), &lineError)) {
-            continue;
-        }
-        if (error) *error = QStringLiteral("line %1: %2").arg(n + 1).arg(lineError);
-        return std::nullopt;
-    }
-    return layout;
 }

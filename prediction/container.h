@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -9,6 +8,7 @@
 #include <QString>
 
 #include "prediction/boardlayout.h"
+#include "prediction/decodepool.h"
 
 // Template containers: a board container holds a layout header, a board picture and a mask
 // picture; a baby container holds one baby picture. Both keep their first JPEG picture
@@ -84,35 +84,10 @@ struct BabyContents {
 
 // Split and decode. A damaged structure is reported in the result; a picture that does not
 // decode throws KioskError with the decoder's message (the board's before the mask's). The
-// board and the mask are decoded at once, on the decoding threads. The file is taken by
-// value as by startParseBoardContainer below.
+// board and the mask are decoded at once, on the decoding threads (prediction/decodepool.h). The
+// file is taken by value as by startParseBoardContainer below.
 ContainerResult<BoardContents> parseBoardContainer(QByteArray file);
 ContainerResult<BabyContents> parseBabyContainer(QByteArray file);
-
-// A JPEG picture being decoded on the decoding threads: a pool of as many threads as the
-// machine has cores, so that the pictures of a compose are decoded side by side. take()
-// waits for the picture (or decodes it on the calling thread when no pool thread has taken
-// it yet) and throws the decoder's KioskError; the destructor waits as well, so a decode
-// that nobody takes never outlives its data. Pictures come from newPicture.
-class PendingPicture {
-  public:
-    class Job;
-    PendingPicture();
-    // `keepAlive` holds the memory `jpeg` points into, when `jpeg` is a raw view of it.
-    explicit PendingPicture(QByteArray jpeg, QByteArray keepAlive = QByteArray());
-    PendingPicture(PendingPicture&& other) noexcept;
-    PendingPicture& operator=(PendingPicture&& other) noexcept;
-    ~PendingPicture();
-    // Once only; a default-made PendingPicture gives a null picture.
-    QImage take();
-    // Decodes the picture on the calling thread now when no pool thread has started it, so
-    // that a thread about to wait for other pictures works instead. The result (or error)
-    // is kept for take().
-    void decodeHereIfQueued();
-
-  private:
-    std::unique_ptr<Job> job_;
-};
 
 // A container whose structure is checked and whose pictures are being decoded. take()
 // gives the pictures or throws the first decoder error in the order parseBoardContainer
@@ -136,24 +111,8 @@ ContainerResult<PendingBaby> startParseBabyContainer(QByteArray file);
 // Writers for template authors. The pictures are stored exactly as given (no re-encoding),
 // so the kiosk decodes what the author made. The unread bytes (board 42..95, baby 0..99,
 // both filler runs 150..249) are written as zeros. Throws KioskError when a picture is
-// shorter than 50 bytes or longer than a 32-bit length can say.
+// shorter than 50 bytes or longer than a 32-bit length can say. The layout's text form, as
+// authors write it, is prediction/layouttext.h.
 QByteArray packBoardContainer(const BoardLayout& layout, const QByteArray& boardJpeg,
                               const QByteArray& maskJpeg);
 QByteArray packBabyContainer(const QByteArray& babyJpeg);
-
-// The layout as a small text file, one place a line, as template authors write it:
-//   face1 = L T W H
-//   face2 = L T W H
-//   baby  = L T W H
-//   twin  = L T W H
-//   word1 = X Y SIZE
-//   word2 = X Y SIZE
-// Blank lines and lines starting with '#' are ignored; keys left out stay 0. Parsing fails
-// (nullopt, `error` set) on an unknown key, a wrong count of numbers or a value out of range
-// (places and positions 0..65535, sizes 0..255).
-QString layoutToText(const BoardLayout& layout);
-std::optional<BoardLayout> layoutFromText(const QString& text, QString* error);
-// One key of that format: "face1", "face2", "baby", "twin" take 4 numbers, "word1", "word2"
-// take 3. Same checks as layoutFromText.
-bool setLayoutField(BoardLayout& layout, const QString& key, const QString& numbers,
-                    QString* error);

@@ -2,7 +2,9 @@
 // form's fields, let the core do the work, store what it gives.
 #include <array>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include <QFileInfo>
 
@@ -33,7 +35,26 @@ auto namingFile(const QString& path, Read read) {
     }
 }
 
+// The container at the path read and its structure checked, its pictures decoding; nullopt
+// when readWholeFile finds no file or the structure does not hold.
+template <typename Pending>
+std::optional<Pending> startReading(const QString& path,
+                                    ContainerResult<Pending> (*start)(QByteArray)) {
+    std::optional<QByteArray> file = readWholeFile(path);
+    if (!file) return std::nullopt;
+    ContainerResult<Pending> started = start(std::move(*file));
+    return std::move(started.value);
+}
+
 }  // namespace
+
+// The baby LoadBabyTemplate will take, read while the board's pictures decode. What reading
+// its file threw is kept, to be thrown where ReadBabyContainer reads the file.
+struct TFrmMain::BabyReadAhead {
+    QString path;
+    std::optional<PendingBaby> pending;  // nullopt: no file there, or a damaged structure
+    std::exception_ptr readError;
+};
 
 void TFrmMain::LoadWordLists() {
     WordDatList.append(loadWordList(ProgramDir + QStringLiteral("word.dat")));
@@ -60,17 +81,22 @@ TFrmMain::BoardLibrary TFrmMain::ChosenBoardLibrary() {
     return {lists[k], indexes[k]};
 }
 
-bool TFrmMain::LoadBoardTemplate() {
-    const BoardLibrary library = ChosenBoardLibrary();
-    return ReadBoardContainer(boardEntry(*library.list, *library.index));
-}
-
-bool TFrmMain::LoadBabyTemplate() {
+TFrmMain::BabyLibrary TFrmMain::ChosenBabyLibrary() {
     const std::array<QStringList*, 4> lists{&Data1List, &Data2List, &Data3List, &Data4List};
     const std::array<int32_t*, 4> indexes{&BabyId1, &BabyId2, &BabyId3, &BabyId4};
     const size_t k = size_t(chooseBabyLibrary(TestSex, Babyed) - 1);
+    return {lists[k], indexes[k]};
+}
+
+bool TFrmMain::LoadBoardTemplate(const std::function<void()>& whileDecoding) {
+    const BoardLibrary library = ChosenBoardLibrary();
+    return ReadBoardContainer(boardEntry(*library.list, *library.index), whileDecoding);
+}
+
+bool TFrmMain::LoadBabyTemplate(BabyReadAhead* ahead) {
+    const BabyLibrary library = ChosenBabyLibrary();
     // The index has moved on before the file is read, whatever the read gives.
-    return ReadBabyContainer(takeBabyEntry(*lists[k], *indexes[k]));
+    return ReadBabyContainer(takeBabyEntry(*library.list, *library.index), ahead);
 }
 
 void TFrmMain::PickWords() {
@@ -83,65 +109,50 @@ void TFrmMain::PickWords() {
 // so the attendant sees the kiosk's own template message; a picture that does not decode
 // throws the decoder's message. Either way the form's pictures and layout stay as they were:
 // both pictures are decoded before anything is stored.
-bool TFrmMain::ReadBoardContainer(const QString& path) {
-    std::optional<QByteArray> file = readWholeFile(path);
-    if (!file) return false;
-    ContainerResult<BoardContents> read =
-        namingFile(path, [&file] { return parseBoardContainer(std::move(*file)); });
-    if (!read.ok()) return false;
-    Layout = read.value->layout;
-    BoardBitmap = std::move(read.value->board);
-    BoardMaskBitmap = std::move(read.value->mask);
-    return true;
-}
-
-bool TFrmMain::ReadBabyContainer(const QString& path) {
-    std::optional<QByteArray> file = readWholeFile(path);
-    if (!file) return false;
-    ContainerResult<BabyContents> read =
-        namingFile(path, [&file] { return parseBabyContainer(std::move(*file)); });
-    if (!read.ok()) return false;
-    BabyBitmap = std::move(read.value->baby);
-    return true;
-}
-
-// LoadBoardTemplate followed by LoadBabyTemplate, with the board, its mask and the baby
-// decoded side by side. Every outcome is theirs, in their order: nothing of the baby is
-// looked at when the board fails; a board that does not decode stores nothing and leaves the
-// baby index; a stored board is followed by the baby index moving on, then the baby's own
-// failure or picture. Decoding finishes before anything is stored.
-TFrmMain::TemplateLoad TFrmMain::LoadTemplates() {
-    const BoardLibrary library = ChosenBoardLibrary();
-    const QString boardPath = boardEntry(*library.list, *library.index);
-    std::optional<QByteArray> boardFile = readWholeFile(boardPath);
-    if (!boardFile) return TemplateLoad::BoardMissing;
-    ContainerResult<PendingBoard> board = startParseBoardContainer(std::move(*boardFile));
-    if (!board.ok()) return TemplateLoad::BoardMissing;
-
-    const std::array<QStringList*, 4> babies{&Data1List, &Data2List, &Data3List, &Data4List};
-    const std::array<int32_t*, 4> babyIds{&BabyId1, &BabyId2, &BabyId3, &BabyId4};
-    const size_t b = size_t(chooseBabyLibrary(TestSex, Babyed) - 1);
-    int32_t ahead = *babyIds[b];  // the index moves only once the board is stored
-    const QString babyPath = takeBabyEntry(*babies[b], ahead);
-    std::optional<ContainerResult<PendingBaby>> baby;
-    std::exception_ptr babyReadError;  // raised where ReadBabyContainer would raise it
-    try {
-        if (std::optional<QByteArray> babyFile = readWholeFile(babyPath))
-            baby = startParseBabyContainer(std::move(*babyFile));
-    } catch (...) {
-        babyReadError = std::current_exception();
-    }
-
-    // With every pool thread busy on the board, this one decodes the baby meanwhile.
-    if (baby && baby->ok()) baby->value->baby.decodeHereIfQueued();
-    BoardContents read = namingFile(boardPath, [&board] { return board.value->take(); });
+bool TFrmMain::ReadBoardContainer(const QString& path, const std::function<void()>& whileDecoding) {
+    std::optional<PendingBoard> board = startReading(path, startParseBoardContainer);
+    if (!board) return false;
+    if (whileDecoding) whileDecoding();
+    BoardContents read = namingFile(path, [&board] { return board->take(); });
     Layout = read.layout;
     BoardBitmap = std::move(read.board);
     BoardMaskBitmap = std::move(read.mask);
+    return true;
+}
 
-    *babyIds[b] = ahead;
-    if (babyReadError) std::rethrow_exception(babyReadError);
-    if (!baby || !baby->ok()) return TemplateLoad::BabyMissing;
-    BabyBitmap = namingFile(babyPath, [&baby] { return baby->value->take(); }).baby;
+bool TFrmMain::ReadBabyContainer(const QString& path, BabyReadAhead* ahead) {
+    std::optional<PendingBaby> baby;
+    if (ahead && ahead->path == path) {
+        if (ahead->readError) std::rethrow_exception(ahead->readError);
+        baby = std::move(ahead->pending);
+    } else {
+        baby = startReading(path, startParseBabyContainer);
+    }
+    if (!baby) return false;
+    BabyBitmap = namingFile(path, [&baby] { return baby->take(); }).baby;
+    return true;
+}
+
+// Every outcome is LoadBoardTemplate's and LoadBabyTemplate's, in their order: nothing of the
+// baby is looked at when the board fails; a board that does not decode stores nothing and
+// leaves the baby index; a stored board is followed by the baby index moving on, then the
+// baby's own failure or picture. Only the work overlaps: the baby's file is read while the
+// pool decodes the board and its mask, and this thread decodes the baby meanwhile.
+TFrmMain::TemplateLoad TFrmMain::LoadTemplates() {
+    BabyReadAhead baby;
+    const auto readBabyAhead = [this, &baby] {
+        const BabyLibrary library = ChosenBabyLibrary();
+        int32_t index = *library.index;  // LoadBabyTemplate moves the index itself
+        baby.path = takeBabyEntry(*library.list, index);
+        try {
+            baby.pending = startReading(baby.path, startParseBabyContainer);
+        } catch (...) {
+            baby.readError = std::current_exception();
+        }
+        // With every pool thread busy on the board, this one decodes the baby meanwhile.
+        if (baby.pending) baby.pending->baby.decodeHereIfQueued();
+    };
+    if (!LoadBoardTemplate(readBabyAhead)) return TemplateLoad::BoardMissing;
+    if (!LoadBabyTemplate(&baby)) return TemplateLoad::BabyMissing;
     return TemplateLoad::Loaded;
 }

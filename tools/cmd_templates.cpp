@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/jpeg.h"
 #include "prediction/container.h"
+#include "prediction/layouttext.h"
 #include "tools/command.h"
 
 namespace {

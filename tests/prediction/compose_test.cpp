@@ -16,6 +16,7 @@
 #include "platform/surface.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
+#include "support/hostilefiles.h"
 #include "tests/app/fakes.h"
 #include "tests/support/testutil.h"
 
@@ -693,8 +694,9 @@ TEST(ComposeResult, PlacementBelowTheBoardEndsWithAnErrorBeforeAnythingIsShown) 
 }
 
 // The three pictures are decoded side by side, yet a compose stores what the board-then-baby
-// order stores: a picture that does not decode throws its own message, nothing decoded
-// after the failure is stored, and the first failure in that order is the one reported.
+// order stores: a picture that does not decode, or a baby file over the size cap, throws its
+// own message, nothing decoded after the failure is stored, and the first failure in that
+// order is the one reported.
 TEST(ComposeResult, UndecodablePicturesStoreWhatTheBoardThenBabyOrderStores) {
     const QByteArray notJpeg = QByteArray(60, 'B'), alsoNotJpeg = QByteArray(60, 'C');
     const QByteArray goodBoard = encodeJpeg(uniform(400, 300, kBoardColours[0]), 95);
@@ -702,13 +704,16 @@ TEST(ComposeResult, UndecodablePicturesStoreWhatTheBoardThenBabyOrderStores) {
     const struct {
         const char* what;
         QByteArray board, mask, baby;
-        const char* message;  // the decoder's, naming the first bytes it saw
+        const char* message;  // the decoder's, naming the first bytes it saw, or the read's
         bool boardStored;
+        bool babyOverCap = false;  // data1/a.dat one byte over kMaxContainerBytes
     } cases[] = {
         {"board", notJpeg, goodMask, {}, "0x42 0x42", false},
         {"mask", goodBoard, notJpeg, {}, "0x42 0x42", false},
         {"baby", goodBoard, goodMask, alsoNotJpeg, "0x43 0x43", true},
         {"board and baby", notJpeg, goodMask, alsoNotJpeg, "0x42 0x42", false},
+        {"baby file", goodBoard, goodMask, {}, "a.dat: the file is 33554433 bytes", true, true},
+        {"board and baby file", notJpeg, goodMask, {}, "0x42 0x42", false, true},
     };
     for (const auto& c : cases) {
         ComposeKiosk kiosk(0);
@@ -718,6 +723,10 @@ TEST(ComposeResult, UndecodablePicturesStoreWhatTheBoardThenBabyOrderStores) {
         form.Board1List << kiosk.path(QStringLiteral("board1/x.dat"));
         if (!c.baby.isEmpty())
             writeFile(kiosk.path(QStringLiteral("data1/a.dat")), packBabyContainer(c.baby));
+        if (c.babyOverCap) {
+            ASSERT_TRUE(
+                makeSparseFile(kiosk.path(QStringLiteral("data1/a.dat")), kMaxContainerBytes + 1));
+        }
         const QImage board = uniform(8, 6, Qt::black), baby = uniform(5, 5, Qt::black);
         form.BoardBitmap = form.BoardMaskBitmap = board;
         form.BabyBitmap = baby;

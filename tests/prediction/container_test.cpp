@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/jpeg.h"
+#include "prediction/layouttext.h"
 #include "support/hostilefiles.h"
 #include "tests/prediction/templatefixture.h"
 #include "tests/support/testutil.h"
