@@ -52,8 +52,7 @@ void TFrmMain::JournalPrint() {
     r.boardLibrary = chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed);
     r.boardIndex = *board.index;
     r.babyLibrary = chooseBabyLibrary(TestSex, Babyed);
-    const std::array<int32_t, 4> babyIds{BabyId1, BabyId2, BabyId3, BabyId4};
-    r.babyIndex = babyIds[size_t(r.babyLibrary - 1)];
+    r.babyIndex = *ChosenBabyLibrary().index;
     r.twins = Testtwins;
     r.queue = PrintedQueue;
     r.jobId = PrintedJobId;
