@@ -33,9 +33,9 @@ struct KeyedDialog {
     }
 
     QWidget* control(Focus focus) const {
-        return focus == Box ? static_cast<QWidget*>(box)
-                            : focus == OkButton ? static_cast<QWidget*>(ok)
-                                                : static_cast<QWidget*>(cancel);
+        return focus == Box        ? static_cast<QWidget*>(box)
+               : focus == OkButton ? static_cast<QWidget*>(ok)
+                                   : static_cast<QWidget*>(cancel);
     }
 };
 
@@ -52,11 +52,9 @@ TEST(DialogKeys, TheKioskKeyMapDecides) {
         {"Enter in the box", Qt::Key_Return, {}, Box, false, "confirm"},
         {"keypad Enter in the box", Qt::Key_Enter, pad, Box, false, "confirm"},
         {"Enter on the cancel button", Qt::Key_Return, {}, CancelButton, false, "confirm"},
-        {"Enter presses a focused cancel button", Qt::Key_Return, {}, CancelButton, true,
-         "cancel"},
+        {"Enter presses a focused cancel button", Qt::Key_Return, {}, CancelButton, true, "cancel"},
         {"keypad Enter presses a focused ok button", Qt::Key_Enter, pad, OkButton, true, "ok"},
-        {"Enter in the box with focused-button pressing", Qt::Key_Return, {}, Box, true,
-         "confirm"},
+        {"Enter in the box with focused-button pressing", Qt::Key_Return, {}, Box, true, "confirm"},
         {"Esc", Qt::Key_Escape, {}, Box, false, "dismiss"},
         {"Esc on the ok button", Qt::Key_Escape, {}, OkButton, true, "dismiss"},
         {"F7", Qt::Key_F7, {}, OkButton, false, "dismiss"},
