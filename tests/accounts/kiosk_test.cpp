@@ -10,7 +10,7 @@
 #include "printing/printmargin.h"
 #include "printing/stats.h"
 #include "tests/accounts/accountstest.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testutil.h"
 #include "tests/tools/toolrun.h"

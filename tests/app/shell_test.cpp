@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/messagebox.h"
-#include "fakes.h"
 #include "platform/keymap.h"
 #include "support/testutil.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 

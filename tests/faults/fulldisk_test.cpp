@@ -15,7 +15,7 @@
 #include "platform/profilefile.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testutil.h"
 

@@ -11,7 +11,7 @@
 #include "app/mainform.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/surface.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/mainform.h"
 #include "platform/jpeg.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 // A small JPEG whose pixels tell it apart: a colour field with a darker square, so a decoder
 // that misplaced rows or channels would show.

@@ -19,7 +19,7 @@
 #include "printing/archive.h"
 #include "support/smalldisk.h"
 #include "support/testutil.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 

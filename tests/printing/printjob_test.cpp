@@ -23,7 +23,7 @@
 #include "printing/printmargin.h"
 #include "printing/selectpaper.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {

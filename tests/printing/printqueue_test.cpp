@@ -39,7 +39,7 @@
 #include "printing/printertrouble.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {

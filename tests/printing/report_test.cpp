@@ -15,7 +15,7 @@
 #include "printing/report.h"
 #include "printing/stats.h"
 #include "support/testutil.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "printing/stats.h"
 #include "support/smalldisk.h"
 #include "support/testutil.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/mainform.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 #ifndef VELMORA_SOAK_CYCLES
