@@ -9,6 +9,18 @@ class QWidget;
 // OK button, modal.
 void showErrorBox(const QString& text);
 
-// Tests replace the box with a recorder so that nothing waits for a click. Pass an empty
-// function to restore the real box.
-void setErrorBoxHandler(std::function<void(const QString&)> handler);
+// While it lives, showErrorBox hands its texts to handler instead of showing the box (an
+// empty handler changes nothing); the one before comes back after. The main form holds one
+// for its KioskServices::errorBox, which tests fill with a recorder so that nothing waits
+// for a click.
+class ErrorBoxHandlerScope {
+  public:
+    explicit ErrorBoxHandlerScope(std::function<void(const QString&)> handler);
+    ~ErrorBoxHandlerScope();
+    ErrorBoxHandlerScope(const ErrorBoxHandlerScope&) = delete;
+    ErrorBoxHandlerScope& operator=(const ErrorBoxHandlerScope&) = delete;
+
+  private:
+    std::function<void(const QString&)> previous_;
+    bool installed_;
+};
