@@ -746,7 +746,7 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
                      const QString& what, const QString& cupsMessage, int countBefore,
                      const std::function<qint64()>& stateAt) {
     BoxClock boxes(k);
-    const OutcomeLog outcomes(k.form->PrintWatch);
+    const OutcomeLog outcomes(k.form->PrintWatcher());
     print();
     const qint64 printed = QDateTime::currentMSecsSinceEpoch();
     boxes.restart();
@@ -1095,7 +1095,7 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
         QSizeF pageMm;
     } papers[] = {{1, {105, 148}}, {2, {148, 210}}, {3, {210, 297}}};
     BoxClock boxes(k);
-    const OutcomeLog outcomes(k.form->PrintWatch);
+    const OutcomeLog outcomes(k.form->PrintWatcher());
     for (const auto& p : papers) {
         SCOPED_TRACE(int(p.paperType));
         PaperType = p.paperType;
@@ -1130,7 +1130,7 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     qint64 ms = -1;
     for (int attempt = 0; attempt < 3 && ms < 0; ++attempt) {
         BoxClock boxes(k);
-        const OutcomeLog outcomes(k.form->PrintWatch);
+        const OutcomeLog outcomes(k.form->PrintWatcher());
         printConfirmed();
         ++count;
         EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(count));
