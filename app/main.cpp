@@ -1,6 +1,8 @@
 // Program entry: the application titled "Velmora", the main form, the message loop.
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <QScreen>
 #include <QTimer>
@@ -20,9 +22,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     KioskApplication app(argc, argv);  // the command line is not read otherwise
+    KioskServices services;
+    // A test hook, not a setting: the whole-program tests shorten the idle minutes. A kiosk
+    // never has the variable and keeps the fixed interval.
+    bool ok = false;
+    const int idleMs = qEnvironmentVariableIntValue("VELMORA_TEST_IDLE_MS", &ok);
+    if (ok && idleMs > 0) services.idleInterval = std::chrono::milliseconds(idleMs);
     std::unique_ptr<TFrmMain> form;
     try {
-        form = std::make_unique<TFrmMain>(KioskServices{});
+        form = std::make_unique<TFrmMain>(std::move(services));
     } catch (const KioskError& error) {
         // The later steps of start-up did not run: end, as the other start-up failures do.
         showErrorBox(error.text());

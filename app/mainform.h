@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,13 +19,14 @@
 #include "accounts/journal.h"
 #include "capture/capturedevice.h"
 #include "capture/framingrenderer.h"
+#include "platform/errorbox.h"
 #include "platform/rect.h"
 #include "platform/sound.h"
 #include "platform/surface.h"
 #include "prediction/boardlayout.h"
+#include "printing/jobwatch.h"
 
 class QWidget;
-class PrintJobWatch;
 namespace accounts {
 class AccountsSender;
 }
@@ -39,6 +41,18 @@ struct KioskServices {
     std::function<std::unique_ptr<CaptureDevice>()> makeCapture;
     // Ends the message loop; the entry's default asks the application to exit. Tests record.
     std::function<void(int exitCode)> requestEnd;
+    // Takes the texts of the standard error box (platform/errorbox.h) while the form lives,
+    // from every command of the kiosk; unset, the box shows them. Tests record.
+    std::function<void(const QString& text)> errorBox;
+    // The partner photo the attendant picks in the photo folder, empty when cancelled; unset,
+    // the folder-bound picture dialog asks.
+    std::function<QString(const QString& folder)> choosePartnerPhoto;
+    // Without a customer for this long the start screen comes back (Timer2). The program
+    // entry shortens it for the whole-program tests.
+    std::chrono::milliseconds idleInterval = std::chrono::minutes(3);
+    // How often the print job watch asks the print service; tests ask more often, so that
+    // they wait for conditions rather than seconds.
+    std::chrono::milliseconds jobPollInterval = PrintJobWatch::kPollInterval;
 };
 
 // Screen numbers of ScreenState.
@@ -193,8 +207,6 @@ class TFrmMain : public QWidget {
 
     // --- Partner photo (capture/mainform_partnerphoto.cpp)
     void LoadPartnerPhoto();
-    // The file the attendant picks, empty when cancelled; unset, the picture-open dialog asks.
-    std::function<QString()> ChoosePartnerPhotoFile;
 
     // --- Prediction inputs and the run (prediction/mainform_run.cpp; the dialog in
     // prediction/inputinfo.h)
@@ -311,6 +323,7 @@ class TFrmMain : public QWidget {
 
   private:
     KioskServices services_;
+    ErrorBoxHandlerScope errorBoxes_{services_.errorBox};  // before the constructor's body
     bool shown_ = false;
     bool needsFullPaint_ = true;
 

@@ -18,16 +18,7 @@
 uint8_t PaperType = 1;
 
 namespace {
-constexpr int kIdleInterval = 180000;
 constexpr int kReplayInterval = 1000;
-
-// Test hook, not a setting: the whole-program tests shorten the idle minutes through the
-// environment variable VELMORA_TEST_IDLE_MS. A kiosk never has it and keeps the fixed interval.
-int idleInterval() {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("VELMORA_TEST_IDLE_MS", &ok);
-    return ok && ms > 0 ? ms : kIdleInterval;
-}
 
 // An error must not leave a slot through Qt's signal emission, so a timer's command shows
 // its error in the standard box here, as the event dispatch does for every other command.
@@ -56,7 +47,7 @@ TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     Surface.changed = [this](const QRect& rect) { update(rect); };
-    Timer2.setInterval(idleInterval());
+    Timer2.setInterval(services_.idleInterval);
     Timer3.setInterval(kReplayInterval);
     connect(&Timer2, &QTimer::timeout, this, showingErrors([this] { Timer2Timer(); }));
     connect(&Timer3, &QTimer::timeout, this, showingErrors([this] { Timer3Timer(); }));

@@ -1,13 +1,12 @@
 #include "app/messagebox.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "platform/dialogkeys.h"
 #include "platform/fonts.h"
-#include "platform/keymap.h"
 #include "platform/windowhold.h"
 
 namespace {
@@ -68,23 +67,12 @@ TFrmMessageBox::TFrmMessageBox(QWidget* parent)
 
     setTabOrder(Button1, Button2);
     Button1->setFocus();
-}
-
-void TFrmMessageBox::keyPressEvent(QKeyEvent* event) {
-    switch (virtualKeyFor(event->key(), event->modifiers())) {
-        case vk::Return:
-            // Enter presses the focused push button, as on the kiosk's platform: it opens on
-            // "确定", and Tab to "取消" then Enter cancels.
-            if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-                button->click();
-            else
-                done(kOk);
-            return;
-        case vk::F(7): done(kCancel); return;
-        // Esc presses the cancel button; Space presses the focused one (QPushButton's own).
-        case vk::Escape: Button2->click(); return;
-        default: QDialog::keyPressEvent(event);
-    }
+    // Enter presses the focused push button, as on the kiosk's platform: the box opens on
+    // "确定", and Tab to "取消" then Enter cancels. Space presses the focused one too
+    // (QPushButton's own).
+    useKioskDialogKeys(*this, {.confirm = [this] { done(kOk); },
+                               .cancel = [this] { done(kCancel); },
+                               .enterPressesFocusedButton = true});
 }
 
 void TFrmMessageBox::showEvent(QShowEvent* event) {

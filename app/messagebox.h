@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QShowEvent;
@@ -25,7 +24,6 @@ class TFrmMessageBox : public QDialog {
     QPushButton* Button2;  // "取消"
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };
 

@@ -1,12 +1,12 @@
 #include "capture/capturedialog.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "platform/dialogkeys.h"
 #include "platform/windowhold.h"
 
 TFrmCaptureChoice::TFrmCaptureChoice(const QString& title, const QStringList& lines, int current,
@@ -32,10 +32,9 @@ TFrmCaptureChoice::TFrmCaptureChoice(const QString& title, const QStringList& li
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ListBox1);
     layout->addLayout(buttons);
-    // The list and the buttons would take Enter for themselves; Enter confirms from any control.
-    for (QWidget* control : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(Button1),
-                             static_cast<QWidget*>(Button2)})
-        control->installEventFilter(this);
+    // The list and the buttons would take Enter for themselves; Enter confirms from any
+    // control, "取消" included.
+    useKioskDialogKeys(*this, {});
     setFixedSize(360, 240);
     ListBox1->setFocus();
 }
@@ -44,27 +43,7 @@ int TFrmCaptureChoice::choice() const {
     return ListBox1->currentRow();
 }
 
-bool TFrmCaptureChoice::handleKey(int key) {
-    switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: accept(); return true;
-        case Qt::Key_Escape:
-        case Qt::Key_F7: reject(); return true;
-        default: return false;
-    }
-}
-
-bool TFrmCaptureChoice::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)->key()))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
 void TFrmCaptureChoice::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) centreOnScreen(*this);
-}
-
-void TFrmCaptureChoice::keyPressEvent(QKeyEvent* event) {
-    if (!handleKey(event->key())) QDialog::keyPressEvent(event);
 }

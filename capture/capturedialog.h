@@ -21,10 +21,5 @@ class TFrmCaptureChoice : public QDialog {
     QPushButton* Button2;  // Cancel
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-
-  private:
-    bool handleKey(int key);
 };

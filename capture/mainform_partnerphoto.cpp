@@ -137,8 +137,8 @@ void TFrmMain::LoadPartnerPhoto() {
     // missing folder leaves the current directory where it was.
     QDir::setCurrent(folder);
     QString path;
-    if (ChoosePartnerPhotoFile) {
-        path = ChoosePartnerPhotoFile();
+    if (services_.choosePartnerPhoto) {
+        path = services_.choosePartnerPhoto(folder);
     } else {
         // The dialog shows only the photo folder, so without one it has nothing to offer.
         if (!QFileInfo(folder).isDir())

@@ -27,8 +27,15 @@ std::function<void(const QString&)>& handler() {
 }
 }  // namespace
 
-void setErrorBoxHandler(std::function<void(const QString&)> h) {
+ErrorBoxHandlerScope::ErrorBoxHandlerScope(std::function<void(const QString&)> h)
+    : installed_(bool(h)) {
+    if (!installed_) return;
+    previous_ = std::move(handler());
     handler() = std::move(h);
+}
+
+ErrorBoxHandlerScope::~ErrorBoxHandlerScope() {
+    if (installed_) handler() = std::move(previous_);
 }
 
 void showErrorBox(const QString& text) {

@@ -14,6 +14,18 @@ void showErrorBox(const QString& text);
 // exception's what() read as local 8-bit text.
 void showErrorBox(const std::exception& error);
 
-// Tests replace the box with a recorder so that nothing waits for a click. Pass an empty
-// function to restore the real box.
-void setErrorBoxHandler(std::function<void(const QString&)> handler);
+// While it lives, showErrorBox hands its texts to handler instead of showing the box (an
+// empty handler changes nothing); the one before comes back after. The main form holds one
+// for its KioskServices::errorBox, which tests fill with a recorder so that nothing waits
+// for a click.
+class ErrorBoxHandlerScope {
+  public:
+    explicit ErrorBoxHandlerScope(std::function<void(const QString&)> handler);
+    ~ErrorBoxHandlerScope();
+    ErrorBoxHandlerScope(const ErrorBoxHandlerScope&) = delete;
+    ErrorBoxHandlerScope& operator=(const ErrorBoxHandlerScope&) = delete;
+
+  private:
+    std::function<void(const QString&)> previous_;
+    bool installed_;
+};

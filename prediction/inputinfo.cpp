@@ -6,15 +6,14 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
 
+#include "platform/dialogkeys.h"
 #include "platform/fonts.h"
-#include "platform/keymap.h"
 
 namespace {
 // The dialog's outer rectangle on the screen, frame included.
@@ -103,7 +102,7 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     Button2 = place<QPushButton>(this, "Button2", QStringLiteral("取消"), 348, 225, 75, 25);
     // Neither is the dialog's default button: with auto-default on, Qt would make "确定" the
     // default (and draw its frame) as soon as the dialog shows. Enter on a focused push
-    // button presses it (eventFilter).
+    // button presses it (useKioskDialogKeys).
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
 
@@ -134,9 +133,9 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-    // The form sees every key before the focused control.
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    // Enter confirms and F7 and Esc cancel from any control; a focused push button takes
+    // Enter itself.
+    useKioskDialogKeys(*this, {.enterPressesFocusedButton = true});
 }
 
 void TFrmInputInfo::CheckBox1Click() {
@@ -177,40 +176,6 @@ void TFrmInputInfo::RadioButton4Click() {
         RadioButton1->setChecked(true);
     else
         RadioButton2->setChecked(true);
-}
-
-bool TFrmInputInfo::FormKeyDown(int key) {
-    if (key == vk::Return) {
-        accept();
-        return true;
-    }
-    if (key == vk::F(7)) {
-        reject();
-        return true;
-    }
-    if (key == vk::Escape) {
-        Button2->click();
-        return true;
-    }
-    return false;
-}
-
-bool TFrmInputInfo::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    // Only the first delivery counts, to the focused control; a key it passes up to its
-    // parents has been seen already.
-    QWidget* const focused = focusWidget();
-    if (watched != (focused ? focused : static_cast<QWidget*>(this)))
-        return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    const int code = virtualKeyFor(key->key(), key->modifiers());
-    if (code == vk::Return) {
-        if (auto* button = qobject_cast<QPushButton*>(focused)) {
-            button->click();  // the focused push button's own
-            return true;
-        }
-    }
-    return FormKeyDown(code);
 }
 
 void TFrmInputInfo::showEvent(QShowEvent* event) {

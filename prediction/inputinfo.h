@@ -14,8 +14,8 @@ class QRadioButton;
 // is wished. The main form fills the controls before exec() and reads them after; the dialog
 // itself keeps only the rules that tie its controls together.
 //
-// Enter confirms and F7 cancels from any control (the form sees keys first), except that a
-// focused push button takes Enter itself; Esc presses "取消".
+// Enter confirms, F7 and Esc cancel from any control (platform/dialogkeys.h), except that a
+// focused push button takes Enter itself.
 class TFrmInputInfo : public QDialog {
     Q_OBJECT
 
@@ -32,8 +32,6 @@ class TFrmInputInfo : public QDialog {
     void RadioButton2Click();
     void RadioButton3Click();
     void RadioButton4Click();
-    // Returns true when the key was the dialog's own (it has acted on it).
-    bool FormKeyDown(int key);
 
     // The controls keep the kiosk's numbered names; what each one is:
     QCheckBox* CheckBox1;        // "预测两个人": a couple (TestTwoed)
@@ -58,6 +56,5 @@ class TFrmInputInfo : public QDialog {
     QPushButton* Button2;        // "取消"
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };

@@ -2,14 +2,13 @@
 
 #include <QFont>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "platform/dialogkeys.h"
 #include "platform/fonts.h"
-#include "platform/keymap.h"
 #include "platform/windowhold.h"
 #include "printing/report.h"
 #include "printing/stats.h"
@@ -155,11 +154,11 @@ TFrmDisplayList::TFrmDisplayList(const QByteArray& statsImage, std::function<QDa
               {QStringLiteral(" 日"), QStringLiteral("   A6"), QStringLiteral("   A5"),
                QStringLiteral("   A4")});
 
-    // Key preview: the closing keys work whichever control has the focus.
-    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     StringGrid1->onClick = [this] { StringGrid1Click(); };
     StringGrid2->onClick = [this] { StringGrid2Click(); };
+    // A report has nothing to confirm: Enter closes it too, whichever control has the focus.
+    useKioskDialogKeys(*this, {.confirm = [this] { reject(); }});
 
     FormCreate();
 }
@@ -237,28 +236,7 @@ void TFrmDisplayList::Button1Click() {
     reject();
 }
 
-void TFrmDisplayList::FormKeyDown(int key) {
-    if (key == vk::Return || key == vk::Escape || key == vk::F(7)) reject();
-}
-
-bool TFrmDisplayList::closingKey(QKeyEvent* event) {
-    const int key = virtualKeyFor(event->key(), event->modifiers());
-    if (key != vk::Return && key != vk::Escape && key != vk::F(7)) return false;
-    FormKeyDown(key);
-    return true;
-}
-
 void TFrmDisplayList::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) centreOnScreen(*this);
-}
-
-void TFrmDisplayList::keyPressEvent(QKeyEvent* event) {
-    if (!closingKey(event)) QDialog::keyPressEvent(event);
-}
-
-bool TFrmDisplayList::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && closingKey(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }

@@ -57,7 +57,6 @@ class TFrmDisplayList : public QDialog {
                     QWidget* parent = nullptr);
 
     void FormCreate();
-    void FormKeyDown(int key);  // Windows virtual-key code
     void Button1Click();
     void StringGrid1Click();
     void StringGrid2Click();
@@ -80,13 +79,9 @@ class TFrmDisplayList : public QDialog {
     int ShownYearRecord = -1;  // record index in the image, -1 while none is shown
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
-    bool closingKey(QKeyEvent* event);
-
     QByteArray image_;
     std::function<QDate()> today_;
 };

@@ -2,8 +2,9 @@
 
 #include <cups/ipp.h>
 
-PrintJobWatch::PrintJobWatch(QObject* parent) : QObject(parent) {
-    timer_.setInterval(kPollInterval);
+PrintJobWatch::PrintJobWatch(std::chrono::milliseconds pollInterval, QObject* parent)
+    : QObject(parent) {
+    timer_.setInterval(pollInterval);
     connect(&timer_, &QTimer::timeout, this, &PrintJobWatch::poll);
 }
 

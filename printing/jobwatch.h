@@ -38,11 +38,10 @@ class PrintJobWatch : public QObject {
     // takes longer than this is trouble.
     static constexpr qint64 kNotConnectedGraceMs = 2000;
 
-    explicit PrintJobWatch(QObject* parent = nullptr);
+    // The main form passes its KioskServices::jobPollInterval, which tests shorten.
+    explicit PrintJobWatch(std::chrono::milliseconds pollInterval = kPollInterval,
+                           QObject* parent = nullptr);
     ~PrintJobWatch() override;  // waits for a query under way (at most kQueryTimeoutMs)
-
-    // Tests ask more often, so that they wait for conditions rather than seconds.
-    void setPollInterval(std::chrono::milliseconds interval) { timer_.setInterval(interval); }
 
     void watch(const QString& queue, int jobId);
     int watchedJob() const { return jobId_; }

@@ -162,7 +162,7 @@ void TFrmMain::RecordPrint() {
 
 PrintJobWatch* TFrmMain::PrintWatcher() {
     if (!PrintWatch) {
-        PrintWatch = new PrintJobWatch(this);
+        PrintWatch = new PrintJobWatch(services_.jobPollInterval, this);
         connect(PrintWatch, &PrintJobWatch::trouble, this,
                 [this](const QString& queue, int jobId, PrinterTrouble, const QString& text) {
                     // The journal keeps the print service's words, which the owner's reports

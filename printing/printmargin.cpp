@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "platform/dialogkeys.h"
 #include "platform/keymap.h"
 #include "printing/selectpaper.h"
 
@@ -117,35 +118,11 @@ TFrmPrintMargin::TFrmPrintMargin(QWidget* owner) : QDialog(owner) {
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
 
-    // Key preview: every control, the spin boxes' own text boxes included.
-    for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);
+    // Enter confirms from every control, the cancel button included; F7 and Esc cancel.
+    useKioskDialogKeys(*this, {.confirm = [this] { done(kOk); }});
     SpinEdit1->setFocus();
-}
-
-void TFrmPrintMargin::FormKeyDown(int& key) {
-    switch (key) {
-        case vk::Return:
-            key = 0;
-            done(kOk);
-            break;
-        case vk::Escape:
-        case vk::F(7):
-            key = 0;
-            done(kCancel);
-            break;
-        default: break;
-    }
 }
 
 void TFrmPrintMargin::reject() {
     done(kCancel);
-}
-
-bool TFrmPrintMargin::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    int key = virtualKeyFor(keyEvent->key(), keyEvent->modifiers());
-    if (key == 0) return false;
-    FormKeyDown(key);
-    return key == 0;
 }

@@ -49,9 +49,5 @@ class TFrmPrintMargin : public QDialog {
     QPushButton* Button1;  // "确定"
     QPushButton* Button2;  // "取消"
 
-    void FormKeyDown(int& key);
-    void reject() override;  // the close box and Esc cancel with modal result 2
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;  // the close box cancels with modal result 2
 };

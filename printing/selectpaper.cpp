@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/dialogkeys.h"
 #include "platform/fonts.h"
 #include "platform/keymap.h"
 #include "platform/windowhold.h"
@@ -54,8 +55,7 @@ TFrmSelectPaper::TFrmSelectPaper(QWidget* owner) : QDialog(owner) {
     Button2->setGeometry(265, 46, 50, 22);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     // Neither is the dialog's default button: with auto-default on, Qt would draw the default
-    // frame on "确认" while the focus is in the box. Enter in the box confirms (Edit1KeyDown),
-    // on a focused button presses it.
+    // frame on "确认" while the focus is in the box.
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
 
@@ -68,10 +68,13 @@ TFrmSelectPaper::TFrmSelectPaper(QWidget* owner) : QDialog(owner) {
 
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, Button2);
-    // Key preview: the form sees every key before the focused control does.
-    for (QWidget* control : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Button1),
-                             static_cast<QWidget*>(Button2)})
-        control->installEventFilter(this);
+    // The box takes only digits (eventFilter).
+    Edit1->installEventFilter(this);
+    // Enter in the box confirms the digit typed; on a button it does nothing. F7 and Esc
+    // cancel.
+    useKioskDialogKeys(*this, {.confirm = [this] {
+        if (focusWidget() == Edit1) Button1Click();
+    }});
     Edit1->setFocus();
 }
 
@@ -85,20 +88,6 @@ void TFrmSelectPaper::FormShow() {
     Label2->adjustSize();  // the label grows to its text from its designed corner
     Edit1->setText(QString::number(PaperType));
     Edit1->selectAll();  // a typed digit replaces it
-}
-
-void TFrmSelectPaper::FormKeyDown(int& key) {
-    if (key == vk::F(7)) {
-        key = 0;
-        reject();
-    }
-}
-
-void TFrmSelectPaper::Edit1KeyDown(int& key) {
-    if (key == vk::Return) {
-        key = 0;
-        Button1Click();
-    }
 }
 
 void TFrmSelectPaper::Edit1KeyPress(QChar& key) {
@@ -128,28 +117,17 @@ void TFrmSelectPaper::Button2Click() {
 }
 
 bool TFrmSelectPaper::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress || watched != Edit1)
+        return QDialog::eventFilter(watched, event);
     auto* keyEvent = static_cast<QKeyEvent*>(event);
-    int key = virtualKeyFor(keyEvent->key(), keyEvent->modifiers());
-    if (key != 0) {
-        FormKeyDown(key);
-        if (key != 0 && watched == Edit1) Edit1KeyDown(key);
-        if (key == 0) return true;
-        if (key == vk::Escape) {  // Button2 is the cancel button
-            Button2->click();
-            return true;
-        }
+    // With NumLock off the keypad types its digits here as on the main form.
+    QChar digit = keypadDigitFor(keyEvent->key(), keyEvent->modifiers());
+    if (!digit.isNull()) {
+        Edit1KeyPress(digit);
+        if (!digit.isNull()) Edit1->insert(QString(digit));
+        return true;
     }
-    if (watched == Edit1) {
-        // With NumLock off the keypad types its digits here as on the main form.
-        QChar digit = keypadDigitFor(keyEvent->key(), keyEvent->modifiers());
-        if (!digit.isNull()) {
-            Edit1KeyPress(digit);
-            if (!digit.isNull()) Edit1->insert(QString(digit));
-            return true;
-        }
-    }
-    if (watched == Edit1 && !keyEvent->text().isEmpty()) {
+    if (!keyEvent->text().isEmpty()) {
         QChar character = keyEvent->text().at(0);
         Edit1KeyPress(character);
         if (character.isNull()) return true;

@@ -29,9 +29,7 @@ class TFrmSelectPaper : public QDialog {
     uint8_t PaperType = 1;  // the paper shown when the dialog opens, the one confirmed after
 
     void FormShow();
-    // Key handlers; each sets key (or clears the character) to 0 when it took the key.
-    void FormKeyDown(int& key);
-    void Edit1KeyDown(int& key);
+    // Clears the character when the box refuses it.
     void Edit1KeyPress(QChar& key);
     void Button1Click();
     void Button2Click();

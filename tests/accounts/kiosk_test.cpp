@@ -10,7 +10,7 @@
 #include "printing/printmargin.h"
 #include "printing/stats.h"
 #include "tests/accounts/accountstest.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testutil.h"
 #include "tests/tools/toolrun.h"
@@ -38,12 +38,12 @@ struct PrintingKiosk {
     QString journal() const { return k.path(accounts::kJournalFileName); }
     // F2 with the margin dialog confirmed; the error boxes it brought.
     QStringList print() {
-        ErrorBoxRecorder errors;
+        k.errorBoxes.clear();
         whenModalOpens([](QWidget* modal) {
             if (auto* dialog = qobject_cast<TFrmPrintMargin*>(modal)) dialog->Button1->click();
         });
         QTest::keyClick(k.form.get(), Qt::Key_F2);
-        return errors.texts;
+        return k.errorBoxes;
     }
     uint32_t counted() const {
         return stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1);
@@ -99,17 +99,16 @@ TEST(KioskAccounts, PrintsReachTheServerAndAPrintWhileItIsDownFollowsItsReturn) 
     EXPECT_LT(printed.msecsTo(QDateTime::currentDateTime()), 15000);
 
     ASSERT_TRUE(cluster().stop());
-    ErrorBoxRecorder boxes;
     ASSERT_EQ(errorLines(kiosk.print()), "") << "the attendant hears nothing of the server";
+    // Down a while: three tries failed, so the pause has doubled twice.
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return kiosk.k.form->AccountsSending->failures() > 0; }, 10000));
-    QTest::qWait(3000);  // down a while: the pause has grown
+        QTest::qWaitFor([&] { return kiosk.k.form->AccountsSending->failures() >= 3; }, 15000));
     ASSERT_TRUE(cluster().start());
     const QDateTime back = QDateTime::currentDateTime();
     EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(name).size() == 3; }, 30000));
     EXPECT_LT(back.msecsTo(QDateTime::currentDateTime()), 30000);
     EXPECT_EQ(serverSeqs(name), range(1, 3));
-    EXPECT_EQ(errorLines(boxes.texts), "");
+    EXPECT_EQ(errorLines(kiosk.k.errorBoxes), "");
     EXPECT_TRUE(QTest::qWaitFor([&] { return kiosk.summary().unsent == 0; }, 5000));
     EXPECT_EQ(kiosk.counted(), 3u);
 }

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/messagebox.h"
-#include "fakes.h"
 #include "platform/keymap.h"
 #include "support/testutil.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 
@@ -56,15 +56,13 @@ TEST(StartUp, LeapDayBirthDates) {
         {QDate(2026, 12, 15), QDate(2006, 12, 15), QDate(2007, 12, 15)},
     };
     for (const Case& c : cases) {
-        QTemporaryDir dir;
-        KioskServices services;
-        services.programDir = dir.path();
-        services.speech = std::make_unique<FakeSpeechPlayer>();
-        services.clicks = std::make_unique<FakeClickSound>();
-        services.today = [c] { return c.today; };
-        TFrmMain form(std::move(services));
-        EXPECT_EQ(form.Birthday1, c.birthday1) << c.today.toString().toStdString();
-        EXPECT_EQ(form.Birthday2, c.birthday2) << c.today.toString().toStdString();
+        TestKiosk k;
+        KioskOptions empty;  // the folder as it was: nothing in it
+        empty.background = false;
+        empty.buttons = false;
+        k.create(empty, [c](KioskServices& s) { s.today = [c] { return c.today; }; });
+        EXPECT_EQ(k.form->Birthday1, c.birthday1) << c.today.toString().toStdString();
+        EXPECT_EQ(k.form->Birthday2, c.birthday2) << c.today.toString().toStdString();
     }
 }
 
@@ -79,10 +77,9 @@ TEST(StartUp, MissingBackgroundShowsButtonFace) {
 
 TEST(StartUp, MissingButtonPictureEndsWithoutSaving) {
     TestKiosk k;
-    ErrorBoxRecorder boxes;
     k.create(withoutButtonPicture(QStringLiteral("c-2.bmp")));
     k.show();
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("按钮图片出错！")});
+    EXPECT_EQ(k.errorBoxes, QStringList{QStringLiteral("按钮图片出错！")});
     ASSERT_EQ(k.endRequests.size(), 1u);
     // The pictures before the missing one stay loaded; the steps after still ran.
     EXPECT_EQ(k.form->ButtonPictures.size(), 7u);
@@ -100,18 +97,10 @@ TEST(StartUp, SpeechStartsBeforeTheFirstShow) {
 
 TEST(StartUp, RefusedSpeechIsReportedAndTheKioskRuns) {
     TestKiosk k;
-    k.writeFolder(withSpeech());
-    ErrorBoxRecorder boxes;
-    KioskServices services;
-    services.programDir = k.dir.path();
-    auto speech = std::make_unique<FakeSpeechPlayer>();
-    speech->refuse = true;
-    services.speech = std::move(speech);
-    services.clicks = std::make_unique<FakeClickSound>();
-    TFrmMain form(std::move(services));
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("The device refused")));
-    EXPECT_FALSE(form.SpeechActive);
+    k.create(withSpeech(), [&k](KioskServices&) { k.speech->refuse = true; });
+    ASSERT_EQ(k.errorBoxes.size(), 1);
+    EXPECT_TRUE(k.errorBoxes[0].startsWith(QStringLiteral("The device refused")));
+    EXPECT_FALSE(k.form->SpeechActive);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
@@ -283,11 +272,10 @@ TEST(ExitQuestion, RefusedSaveKeepsTheKioskRunning) {
     k.show();
     // A folder where config.dat belongs refuses the save for any user, root included.
     ASSERT_TRUE(QDir(k.dir.path()).mkdir(QStringLiteral("config.dat")));
-    ErrorBoxRecorder boxes;
     whenModalOpens([](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
     press(*k.form, vk::Multiply);
     const QString path = QDir(k.dir.path()).absoluteFilePath(QStringLiteral("config.dat"));
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Unable to write to ") + path});
+    EXPECT_EQ(k.errorBoxes, QStringList{QStringLiteral("Unable to write to ") + path});
     EXPECT_TRUE(k.form->isVisible());
     EXPECT_TRUE(QFileInfo(path).isDir());
 }

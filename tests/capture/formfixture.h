@@ -11,19 +11,20 @@
 #include "app/mainform.h"
 #include "capture/capturedevice.h"
 #include "platform/sound.h"
-#include "support/quietkiosk.h"
+#include "tests/support/kioskfixture.h"
 
 // A main form over a temporary kiosk folder with the capture device a test gives. It sets up
 // what the first show would for capture and framing (rectangles, surface, PnlVideo over the
 // work area, ConnectCapture) without the rest of the shell's start-up.
 struct CaptureKiosk {
     QTemporaryDir dir;
+    KioskStandIns standIns;
     std::unique_ptr<TFrmMain> form;
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
     TFrmMain& create(std::function<std::unique_ptr<CaptureDevice>()> makeCapture) {
-        KioskServices services = quietServices(dir.path());
+        KioskServices services = standIns.services(dir.path());
         services.makeCapture = std::move(makeCapture);
         form = std::make_unique<TFrmMain>(std::move(services));
         form->Face1Rect = Rect{185, 120, 275, 240};

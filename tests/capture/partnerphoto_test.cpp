@@ -51,7 +51,7 @@ class PartnerPhotoTest : public ::testing::Test {
 
     // Answers the picture dialog with a file of the kiosk folder; records where it opened.
     void choose(const QString& name) {
-        form->ChoosePartnerPhotoFile = [this, name] {
+        form->Services().choosePartnerPhoto = [this, name](const QString&) {
             ++asked;
             startFolder = QDir::currentPath();
             return name.isEmpty() ? QString() : kiosk.path(name);
@@ -170,13 +170,14 @@ TEST_F(PartnerPhotoTest, ADamagedFileReachesTheErrorBoxAndChangesNothing) {
     ASSERT_TRUE(
         writeFile(kiosk.path(QStringLiteral("broken.jpg")), QByteArray("\x01\x02garbage", 9)));
     choose(QStringLiteral("broken.jpg"));
-    ErrorBoxRecorder boxes;
+    const QStringList& boxes = kiosk.standIns.errorBoxes;
+    kiosk.standIns.errorBoxes.clear();
     // Through the event dispatch, as a key or button would run it.
     QMetaObject::invokeMethod(
         form, [this] { form->LoadPartnerPhoto(); }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_FALSE(boxes.texts.first().isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(boxes.first().isEmpty());
     EXPECT_TRUE(form->SelInamoratoed);
     EXPECT_EQ(form->Face2Bitmap, first);
 
@@ -415,7 +416,7 @@ TEST_F(PartnerPhotoTest, HostilePhotosAreRefusedByName) {
     };
     for (const auto& c : cases) {
         const std::string name = c.path.toStdString();
-        form->ChoosePartnerPhotoFile = [&c] { return c.path; };
+        form->Services().choosePartnerPhoto = [&c](const QString&) { return c.path; };
         auto read = std::async(std::launch::async, [&c] {
             try {
                 readPartnerPhoto(c.path);

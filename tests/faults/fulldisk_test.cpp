@@ -15,7 +15,7 @@
 #include "platform/profilefile.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testutil.h"
 
@@ -55,7 +55,7 @@ struct FullDiskKiosk {
 
     // F2 with the margin dialog confirmed; the error boxes it brought.
     QStringList printWithF2() {
-        ErrorBoxRecorder errors;
+        k.errorBoxes.clear();
         bool answered = false;
         whenModalOpens([&](QWidget* modal) {
             if (auto* dialog = qobject_cast<TFrmPrintMargin*>(modal)) {
@@ -65,7 +65,7 @@ struct FullDiskKiosk {
         });
         QTest::keyClick(k.form.get(), Qt::Key_F2);
         EXPECT_TRUE(answered) << "the margin dialog did not open";
-        return errors.texts;
+        return k.errorBoxes;
     }
 };
 
@@ -136,9 +136,9 @@ TEST(FullDisk, ExitKeepsTheSettingsAndTheKioskOpen) {
     f.k.form->PrintLeftMargin = 4;
     ASSERT_TRUE(f.disk->fill(0));
     {
-        ErrorBoxRecorder errors;
+        f.k.errorBoxes.clear();
         EXPECT_FALSE(f.k.form->close());
-        EXPECT_EQ(errorLines(errors.texts),
+        EXPECT_EQ(errorLines(f.k.errorBoxes),
                   "Unable to write to " + f.full("config.dat").toStdString());
     }
     EXPECT_TRUE(f.k.form->isVisible());

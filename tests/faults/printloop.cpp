@@ -24,7 +24,7 @@
 #include "platform/kioskapplication.h"
 #include "platform/sound.h"
 #include "printing/printmargin.h"
-#include "tests/support/quietkiosk.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 // The colour that names a print: its number in 24 bits (kept in the test that reads it back).
@@ -53,12 +53,12 @@ int main(int argc, char** argv) {
     }
     const long first = argc > 2 ? std::atol(argv[2]) : 1;
     const long count = argc > 3 ? std::atol(argv[3]) : 0;
-    KioskServices services;
-    services.programDir = QString::fromLocal8Bit(argv[1]);
-    services.speech = std::make_unique<SilentSpeech>();
-    services.clicks = std::make_unique<SilentClicks>();
-    services.requestEnd = [](int) {};
-    TFrmMain form(std::move(services));
+    KioskStandIns standIns;
+    // Nothing waits for a click: the box's text goes to the test that reads the output.
+    standIns.onErrorBox = [](const QString& text) {
+        std::fprintf(stderr, "error box: %s\n", qPrintable(text));
+    };
+    TFrmMain form(standIns.services(QString::fromLocal8Bit(argv[1])));
     form.setGeometry(0, 0, 1024, 768);
     form.show();
     QApplication::processEvents();

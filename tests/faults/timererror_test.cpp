@@ -11,7 +11,7 @@
 #include "app/mainform.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -39,13 +39,11 @@ struct TimerKiosk {
 
     TimerKiosk() {
         folder.writeFolder(withSpeech());
-        KioskServices services;
-        services.programDir = folder.dir.path();
+        KioskServices services = folder.services(folder.dir.path());
         auto player = std::make_unique<GoneSpeech>();
         speech = player.get();
         services.speech = std::move(player);
-        services.clicks = std::make_unique<FakeClickSound>();
-        services.requestEnd = [](int) {};
+        folder.speech = nullptr;  // the fake the services came with is gone
         form = std::make_unique<TFrmMain>(std::move(services));
         form->setGeometry(0, 0, 1024, 768);
         form->show();
@@ -67,13 +65,14 @@ TEST(TimerError, ShownInTheBoxAndTheTickGoesOn) {
         QTimer& timer = (*k.form).*c.timer;
         int laterReceivers = 0;
         QObject::connect(&timer, &QTimer::timeout, [&] { ++laterReceivers; });
-        ErrorBoxRecorder errors;
+        const QStringList& errors = k.folder.errorBoxes;
+        k.folder.errorBoxes.clear();
         timer.setSingleShot(true);
         timer.start(1);
-        for (int i = 0; i < 200 && errors.texts.isEmpty(); ++i) QTest::qWait(5);
-        ASSERT_EQ(errors.texts.size(), 1);
-        EXPECT_TRUE(errors.texts[0].contains(QStringLiteral("The sound device is gone")))
-            << errors.texts[0].toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 1000));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("The sound device is gone")))
+            << errors[0].toStdString();
         EXPECT_EQ(laterReceivers, 1) << "the error left through the signal";
     }
 }
@@ -83,18 +82,25 @@ TEST(TimerError, ShownInTheBoxAndTheTickGoesOn) {
 TEST(TimerError, OneBoxAtATime) {
     TimerKiosk k;
     k.form->SpeechActive = true;
-    int shown = 0, open = 0, mostOpen = 0;
-    setErrorBoxHandler([&](const QString&) {
+    int ticks = 0, shown = 0, open = 0, mostOpen = 0;
+    for (QTimer* timer : {&k.form->Timer2, &k.form->Timer3})
+        QObject::connect(timer, &QTimer::timeout, [&] { ++ticks; });
+    k.folder.onErrorBox = [&](const QString&) {
         ++shown;
         mostOpen = std::max(mostOpen, ++open);
-        QTest::qWait(150);  // the attendant reads the box
+        // The attendant reads the box while the timers tick five times (the one whose command
+        // opened it does not tick again inside that command; the other one does).
+        const int ticksAtOpen = ticks;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtOpen + 5; }, 5000));
         --open;
-    });
+    };
+    k.form->Timer2.start(5);
     k.form->Timer3.start(5);
-    QTest::qWait(400);
+    // Two boxes, one after the other: the commands wait while one is open and go on after.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown >= 2 && open == 0; }, 10000));
+    k.form->Timer2.stop();
     k.form->Timer3.stop();
-    setErrorBoxHandler({});
-    EXPECT_GE(shown, 1);
+    k.folder.onErrorBox = {};
     EXPECT_EQ(mostOpen, 1);
 }
 

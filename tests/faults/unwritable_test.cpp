@@ -13,7 +13,7 @@
 #include "platform/profilefile.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 #include "writelock.h"
 
@@ -85,7 +85,7 @@ class Unwritable : public ::testing::TestWithParam<LockCase> {
     }
     // F2 with the margin dialog confirmed after typing leftMargin; returns the error boxes.
     QStringList printWithF2(int leftMargin) {
-        ErrorBoxRecorder errors;
+        k.errorBoxes.clear();
         bool answered = false;
         whenModalOpens([&](QWidget* modal) {
             auto* dialog = qobject_cast<TFrmPrintMargin*>(modal);
@@ -96,7 +96,7 @@ class Unwritable : public ::testing::TestWithParam<LockCase> {
         });
         QTest::keyClick(k.form.get(), Qt::Key_F2);
         EXPECT_TRUE(answered) << "the margin dialog did not open";
-        return errors.texts;
+        return k.errorBoxes;
     }
 };
 
@@ -165,12 +165,12 @@ TEST(UnwritableAtExit, KioskStaysOpen) {
     k.show();
     PaperType = 3;
     const QByteArray config = readFile(k.path(QStringLiteral("config.dat")));
-    ErrorBoxRecorder errors;
+    k.errorBoxes.clear();
     {
         const WriteLock lock(k.path(QStringLiteral("config.dat")));
         ASSERT_TRUE(lock.locked());
         EXPECT_FALSE(k.form->close());
-        EXPECT_EQ(errorLines(errors.texts),
+        EXPECT_EQ(errorLines(k.errorBoxes),
                   "Unable to write to " + k.path(QStringLiteral("config.dat")).toStdString());
         EXPECT_TRUE(k.form->isVisible());
         EXPECT_TRUE(k.endRequests.empty());
@@ -190,12 +190,12 @@ TEST(UnwritableAtStart, MissingStatisticsCannotBeCreated) {
     ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), "[Print]\r\nPaperType=2\r\n"));
     k.create();
     const std::map<QString, QByteArray> before = filesButPrints(k.dir.path());
-    ErrorBoxRecorder errors;
+    k.errorBoxes.clear();
     {
         const WriteLock lock(k.dir.path());
         ASSERT_TRUE(lock.locked());
         k.show();
-        EXPECT_EQ(errorLines(errors.texts),
+        EXPECT_EQ(errorLines(k.errorBoxes),
                   "Unable to write to " + k.path(QStringLiteral("out.dat")).toStdString());
     }
     EXPECT_EQ(filesButPrints(k.dir.path()), before);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "support/unprivileged.h"
+
 // Makes a file or a folder unwritable for this process while it lives, so tests can see the
 // kiosk meet a data file it may not write.
 //
@@ -29,8 +31,3 @@ class WriteLock {
     bool immutable_ = false;
     bool locked_ = false;
 };
-
-// Runs the current test again in a child process of this test binary as user "nobody" (root
-// only, through setpriv) and returns true when the child ran it and it passed; the child's
-// output is appended to *output.
-bool runAsUnprivileged(QString* output);

@@ -16,9 +16,10 @@
 #include "platform/errors.h"
 #include "platform/sound.h"
 #include "support/hostilefiles.h"
-#include "support/quietkiosk.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testutil.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -227,7 +228,12 @@ TEST(ProfileFileSave, RefusalNamesTheFullPath) {
 }
 
 TEST(ProfileFileSave, ReadOnlyFileIsRefusedAndKept) {
-    if (geteuid() == 0) GTEST_SKIP() << "running as root: file permissions do not stop writes";
+    // File permissions do not stop root: as root the case runs again as the user nobody.
+    if (geteuid() == 0) {
+        QString output;
+        EXPECT_TRUE(runAsUnprivileged(&output)) << "as nobody:\n" << output.toStdString();
+        return;
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("config.dat"));
     ASSERT_TRUE(writeFile(path, "[Print]\r\nPaperType=3\r\n"));
@@ -324,12 +330,12 @@ class SettingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        KioskServices services = quietServices(dir.path());
-        form = std::make_unique<TFrmMain>(std::move(services));
+        form = std::make_unique<TFrmMain>(standIns.services(dir.path()));
     }
     QString configPath() const { return dir.filePath(QStringLiteral("config.dat")); }
 
     QTemporaryDir dir;
+    KioskStandIns standIns;
     std::unique_ptr<TFrmMain> form;
 };
 
@@ -415,9 +421,9 @@ TEST_F(SettingsTest, AFifoGivesTheDefaultsAndAHugeFileEndsTheStart) {
 
     ASSERT_TRUE(QFile::remove(configPath()));
     ASSERT_TRUE(makeSparseFile(configPath(), 100 << 20));
-    ErrorBoxRecorder boxes;
+    standIns.errorBoxes.clear();
     form->FormShow();
-    EXPECT_EQ(boxes.texts,
+    EXPECT_EQ(standIns.errorBoxes,
               QStringList{QStringLiteral("Cannot read %1: the file is 104857600 bytes, "
                                          "more than the 1048576 allowed")
                               .arg(QFileInfo(configPath()).absoluteFilePath())});

@@ -17,7 +17,7 @@
 #include "prediction/compose.h"
 #include "prediction/container.h"
 #include "support/hostilefiles.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -536,10 +536,10 @@ TEST(ShowResult, CentresTheResultAndStretchesOddDifferences) {
 
 TEST(ComposeResult, BuildsShowsAndEntersTheResultScreen) {
     ComposeKiosk kiosk;
-    ErrorBoxRecorder boxes;
+    kiosk.errorBoxes.clear();
     TFrmMain& form = *kiosk.form;
     form.ComposeResult();
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(kiosk.errorBoxes.isEmpty());
     EXPECT_EQ(form.ScreenState, ScreenResult);
     EXPECT_EQ(form.ResultBitmap.size(), QSize(531, 399));
     EXPECT_EQ(form.BabyId1, 1);
@@ -625,7 +625,7 @@ TEST(NextBoard, StepsThroughTheLibraryKeepingBabyAndWords) {
 
 TEST(NextBoard, OneBoardDoesNothing) {
     ComposeKiosk kiosk(1);
-    ErrorBoxRecorder boxes;
+    kiosk.errorBoxes.clear();
     TFrmMain& form = *kiosk.form;
     form.ComposeResult();
     const QImage result = form.ResultBitmap;
@@ -634,7 +634,7 @@ TEST(NextBoard, OneBoardDoesNothing) {
     EXPECT_EQ(form.BoardId1, 0);
     EXPECT_EQ(form.ResultBitmap, result);
     EXPECT_EQ(form.Surface.image(), screen);
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(kiosk.errorBoxes.isEmpty());
 }
 
 // What a failed compose leaves: the result, the screen and the screen state as they were.
@@ -652,12 +652,12 @@ struct Snapshot {
 
 TEST(ComposeResult, MissingBoardShowsTheTemplateMessageAndChangesNothing) {
     ComposeKiosk kiosk(0);
-    ErrorBoxRecorder boxes;
+    kiosk.errorBoxes.clear();
     TFrmMain& form = *kiosk.form;
     form.Word1 = QStringLiteral("old");
     const Snapshot before(form);
     form.ComposeResult();
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("模板文件出错！")});
+    EXPECT_EQ(kiosk.errorBoxes, QStringList{QStringLiteral("模板文件出错！")});
     before.expectSame(form, "compose");
     EXPECT_EQ(form.BabyId1, 0);
     EXPECT_EQ(form.Word1, QStringLiteral("old"));
@@ -666,13 +666,13 @@ TEST(ComposeResult, MissingBoardShowsTheTemplateMessageAndChangesNothing) {
 
 TEST(ComposeResult, MissingBabyShowsTheProgramMessageAfterReadingTheBoard) {
     ComposeKiosk kiosk(1);
-    ErrorBoxRecorder boxes;
+    kiosk.errorBoxes.clear();
     TFrmMain& form = *kiosk.form;
     ASSERT_TRUE(QFile::remove(kiosk.path(QStringLiteral("data1/a.dat"))));  // listed, then gone
     form.Word1 = QStringLiteral("old");
     const Snapshot before(form);
     form.ComposeResult();
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("程序出错！")});
+    EXPECT_EQ(kiosk.errorBoxes, QStringList{QStringLiteral("程序出错！")});
     before.expectSame(form, "compose");
     EXPECT_EQ(form.BabyId1, 1);
     EXPECT_EQ(form.BoardBitmap.size(), QSize(400, 300));
@@ -747,13 +747,13 @@ TEST(ComposeResult, UndecodablePicturesStoreWhatTheBoardThenBabyOrderStores) {
 
 TEST(RecomposeResult, MissingBoardLeavesTheResultAsItWas) {
     ComposeKiosk kiosk(2);
-    ErrorBoxRecorder boxes;
+    kiosk.errorBoxes.clear();
     TFrmMain& form = *kiosk.form;
     form.ComposeResult();
     ASSERT_TRUE(QFile::remove(kiosk.path(QStringLiteral("board1/b1.dat"))));
     const Snapshot before(form);
     form.NextBoard();
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("模板文件出错！")});
+    EXPECT_EQ(kiosk.errorBoxes, QStringList{QStringLiteral("模板文件出错！")});
     before.expectSame(form, "next board");
     EXPECT_EQ(form.BoardId1, 1);
 }

@@ -20,7 +20,7 @@
 
 #include "app/mainform.h"
 #include "platform/sound.h"
-#include "support/quietkiosk.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -198,7 +198,7 @@ const QColor kShown(200, 0, 0);
 class StartRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        KioskServices services = quietServices(dir.path());
+        KioskServices services = standIns.services(dir.path());
         services.today = [] { return QDate(2024, 2, 29); };
         form = std::make_unique<TFrmMain>(std::move(services));
         form->Face1Rect = Rect{185, 120, 275, 240};
@@ -255,6 +255,7 @@ class StartRunTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
+    KioskStandIns standIns;
     std::unique_ptr<TFrmMain> form;
 };
 

@@ -9,7 +9,7 @@
 
 #include "app/mainform.h"
 #include "platform/jpeg.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 // A small JPEG whose pixels tell it apart: a colour field with a darker square, so a decoder
 // that misplaced rows or channels would show.
@@ -24,19 +24,14 @@ inline QByteArray testJpeg(int width, int height, QColor colour) {
 
 // A kiosk folder in a temporary directory; the main form is made once the test has put its
 // libraries and word lists there, as the kiosk scans them while it is created.
-struct TemplateKiosk {
+struct TemplateKiosk : KioskStandIns {
     QTemporaryDir dir;
     std::unique_ptr<TFrmMain> form;
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
     TFrmMain& create() {
-        KioskServices services;
-        services.programDir = dir.path();
-        services.speech = std::make_unique<FakeSpeechPlayer>();
-        services.clicks = std::make_unique<FakeClickSound>();
-        services.requestEnd = [](int) {};
-        form = std::make_unique<TFrmMain>(std::move(services));
+        form = std::make_unique<TFrmMain>(services(dir.path()));
         return *form;
     }
 };

@@ -19,7 +19,7 @@
 #include "printing/archive.h"
 #include "support/smalldisk.h"
 #include "support/testutil.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 
@@ -237,14 +237,9 @@ struct ArchiveKiosk {
         folder.writeFolder({});
         writeFile(path(QStringLiteral("board1/a.dat")), board(QColor(220, 20, 20)));
         writeFile(path(QStringLiteral("board1/b.dat")), board(QColor(20, 220, 20)));
-        KioskServices services;
-        services.programDir = folder.dir.path();
+        KioskServices services = folder.services(folder.dir.path());
         services.today = [this] { return today; };
-        auto s = std::make_unique<FakeSpeechPlayer>();
-        speech = s.get();
-        services.speech = std::move(s);
-        services.clicks = std::make_unique<FakeClickSound>();
-        services.requestEnd = [](int) {};
+        speech = folder.speech;
         form = std::make_unique<TFrmMain>(std::move(services));
         form->setGeometry(0, 0, 1024, 768);
         form->show();

@@ -23,7 +23,7 @@
 #include "printing/printmargin.h"
 #include "printing/selectpaper.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -388,17 +388,18 @@ TEST_F(PrintJob, FailuresCountNothing) {
 }
 
 TEST_F(PrintJob, F2PrintsAndTheErrorGoesToTheErrorBox) {
-    ErrorBoxRecorder errors;
+    const QStringList& errors = k.errorBoxes;
+    k.errorBoxes.clear();
     whenModalOpens([](QWidget* d) { pressIn(d, Qt::Key_Return); });
     QTest::keyClick(k.form.get(), Qt::Key_F2);
     EXPECT_EQ(prints().size(), 1);
-    EXPECT_TRUE(errors.texts.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
 
     writeFile(k.path(QStringLiteral("config.dat")), "[Printer]\r\nName=VelmoraNoSuchQueue\r\n");
     whenModalOpens([](QWidget* d) { pressIn(d, Qt::Key_Return); });
     QTest::keyClick(k.form.get(), Qt::Key_F2);
-    ASSERT_EQ(errors.texts.size(), 1);
-    EXPECT_TRUE(errors.texts[0].contains(QLatin1String("VelmoraNoSuchQueue")));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("VelmoraNoSuchQueue")));
     EXPECT_EQ(counted(1), 1u);
 }
 

@@ -39,7 +39,7 @@
 #include "printing/printertrouble.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -253,6 +253,10 @@ class StopScheduler : public ::testing::Environment {
 const ::testing::Environment* const stopScheduler =
     ::testing::AddGlobalTestEnvironment(new StopScheduler);
 
+// The job watch asks the print service this often in these tests, so that they wait for
+// conditions rather than seconds.
+constexpr std::chrono::milliseconds kTestPoll{100};
+
 class PrintQueue : public ::testing::Test {
   protected:
     // Every suite of the binary shares the one scheduler, started by the first; the test
@@ -273,7 +277,7 @@ class PrintQueue : public ::testing::Test {
     void SetUp() override {
         if (!schedulerUp)
             GTEST_SKIP() << "no CUPS scheduler for this test: " << scheduler->why.toStdString();
-        k.create();
+        k.create({}, [](KioskServices& s) { s.jobPollInterval = kTestPoll; });
         k.show();
         k.putResult(600, 400);
         PaperType = 1;
@@ -671,15 +675,17 @@ TEST_F(PrintQueue, AHungPrintServiceGivesItsErrorWithinTheBound) {
 // The watch's boxes as they come, each with the time it came after the print returned.
 class BoxClock {
   public:
-    BoxClock() {
-        setErrorBoxHandler([this](const QString& text) {
+    explicit BoxClock(KioskStandIns& standIns) : standIns_(standIns) {
+        standIns_.onErrorBox = [this](const QString& text) {
             texts << text;
             ms << since.elapsed();
             at << QDateTime::currentMSecsSinceEpoch();
-        });
+        };
         since.start();
     }
-    ~BoxClock() { setErrorBoxHandler({}); }
+    ~BoxClock() { standIns_.onErrorBox = {}; }
+    BoxClock(const BoxClock&) = delete;
+    BoxClock& operator=(const BoxClock&) = delete;
     void restart() {
         texts.clear();
         ms.clear();
@@ -696,6 +702,9 @@ class BoxClock {
     QList<qint64> ms;  // after the restart
     QList<qint64> at;  // milliseconds since the epoch
     QElapsedTimer since;
+
+  private:
+    KioskStandIns& standIns_;
 };
 
 // The outcomes the watch gives, while it lives.
@@ -714,7 +723,6 @@ struct OutcomeLog {
 // How long the watch may take from the printer's state to its box, in these tests: the
 // bound the attendant is promised, plus the start of the test backend or driver.
 constexpr qint64 kBoxBoundMs = 5000;
-constexpr std::chrono::milliseconds kTestPoll{100};
 
 const QString kFault = QStringLiteral("打印机出错：");
 
@@ -737,9 +745,8 @@ QString journalOutcome(TestKiosk& k, int job) {
 qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QString& queue,
                      const QString& what, const QString& cupsMessage, int countBefore,
                      const std::function<qint64()>& stateAt) {
-    BoxClock boxes;
-    k.form->PrintWatcher()->setPollInterval(kTestPoll);
-    const OutcomeLog outcomes(k.form->PrintWatch);
+    BoxClock boxes(k);
+    const OutcomeLog outcomes(k.form->PrintWatcher());
     print();
     const qint64 printed = QDateTime::currentMSecsSinceEpoch();
     boxes.restart();
@@ -1087,9 +1094,8 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
         uint8_t paperType;
         QSizeF pageMm;
     } papers[] = {{1, {105, 148}}, {2, {148, 210}}, {3, {210, 297}}};
-    BoxClock boxes;
-    k.form->PrintWatcher()->setPollInterval(kTestPoll);
-    const OutcomeLog outcomes(k.form->PrintWatch);
+    BoxClock boxes(k);
+    const OutcomeLog outcomes(k.form->PrintWatcher());
     for (const auto& p : papers) {
         SCOPED_TRACE(int(p.paperType));
         PaperType = p.paperType;
@@ -1115,7 +1121,6 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
 TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     const auto print = [this] { printConfirmed(); };
     const auto stamped = [this] { return stateAt(); };
-    k.form->PrintWatcher()->setPollInterval(kTestPoll);
 
     // CUPS's ipp backend gives a job the printer fails as canceled, saying where only in its
     // message; but one that ends before the backend asks again it calls completed, with
@@ -1124,8 +1129,8 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     int count = 0;
     qint64 ms = -1;
     for (int attempt = 0; attempt < 3 && ms < 0; ++attempt) {
-        BoxClock boxes;
-        const OutcomeLog outcomes(k.form->PrintWatch);
+        BoxClock boxes(k);
+        const OutcomeLog outcomes(k.form->PrintWatcher());
         printConfirmed();
         ++count;
         EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(count));
@@ -1151,8 +1156,7 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     // Switched off while it prints: the print service goes on saying "Printing.".
     setMode("slow");
     {
-        BoxClock boxes;
-        k.form->PrintWatcher()->setPollInterval(kTestPoll);
+        BoxClock boxes(k);
         printConfirmed();
         const int job = watchedJob();
         ASSERT_GT(job, 0);

@@ -15,7 +15,7 @@
 #include "printing/report.h"
 #include "printing/stats.h"
 #include "support/testutil.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 
@@ -397,17 +397,13 @@ TEST(ReportDialog, Layout) {
 
 // --- Opened from the main form -------------------------------------------------------------
 
-struct ReportKiosk {
+struct ReportKiosk : KioskStandIns {
     QTemporaryDir dir;
     std::unique_ptr<TFrmMain> form;
     ReportKiosk() {
-        KioskServices services;
-        services.programDir = dir.path();
-        services.today = [] { return QDate(2005, 3, 12); };
-        services.speech = std::make_unique<FakeSpeechPlayer>();
-        services.clicks = std::make_unique<FakeClickSound>();
-        services.requestEnd = [](int) {};
-        form = std::make_unique<TFrmMain>(std::move(services));
+        KioskServices s = services(dir.path());
+        s.today = [] { return QDate(2005, 3, 12); };
+        form = std::make_unique<TFrmMain>(std::move(s));
         form->StatsImage = imageWith(kTwoYears);
     }
 };

@@ -13,7 +13,7 @@
 #include "printing/stats.h"
 #include "support/smalldisk.h"
 #include "support/testutil.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 
 namespace {
 
@@ -333,19 +333,14 @@ TEST(StatsFile, FullDiskKeepsTheOldCounts) {
 struct StatsKiosk {
     TestKiosk folder;
     QDate today{2005, 3, 12};
-    std::vector<int> endRequests;
     std::unique_ptr<TFrmMain> form;
 
     StatsKiosk() { folder.writeFolder({}); }
     QString path(const QString& name) const { return folder.path(name); }
 
     void create() {
-        KioskServices services;
-        services.programDir = folder.dir.path();
+        KioskServices services = folder.services(folder.dir.path());
         services.today = [this] { return today; };
-        services.speech = std::make_unique<FakeSpeechPlayer>();
-        services.clicks = std::make_unique<FakeClickSound>();
-        services.requestEnd = [this](int code) { endRequests.push_back(code); };
         form = std::make_unique<TFrmMain>(std::move(services));
     }
 };
@@ -396,12 +391,12 @@ TEST(MainFormStats, WrongSizeRefusesTheStartAndTouchesNothing) {
         ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), config));
         const QDateTime stamp = QFileInfo(k.path(QStringLiteral("out.dat"))).lastModified();
 
-        ErrorBoxRecorder boxes;
         k.create();
         k.form->setGeometry(0, 0, 1024, 768);
         k.form->show();
-        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("程序已被损坏,不能启动！")}) << size;
-        EXPECT_EQ(k.endRequests, std::vector<int>{1});
+        EXPECT_EQ(k.folder.errorBoxes, QStringList{QStringLiteral("程序已被损坏,不能启动！")})
+            << size;
+        EXPECT_EQ(k.folder.endRequests, std::vector<int>{1});
         EXPECT_FALSE(k.form->Timer3.isActive());
         k.form.reset();
 

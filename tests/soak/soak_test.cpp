@@ -22,7 +22,7 @@
 #include "app/mainform.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 
 #ifndef VELMORA_SOAK_CYCLES
@@ -85,8 +85,8 @@ QImage face(int seed) {
 class Soak : public ::testing::Test {
   protected:
     QTemporaryDir dir;
+    KioskStandIns standIns;
     std::unique_ptr<TFrmMain> form;
-    std::vector<int> endRequests;
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -101,16 +101,12 @@ class Soak : public ::testing::Test {
         const QByteArray config = readFile(dir.filePath(QStringLiteral("config.dat")));
         ASSERT_TRUE(config.contains("Name=PDF")) << "the demo folder does not print to PDF";
 
-        KioskServices services;
-        services.programDir = dir.path();
-        services.speech = std::make_unique<FakeSpeechPlayer>();
-        services.clicks = std::make_unique<FakeClickSound>();
-        services.requestEnd = [this](int code) { endRequests.push_back(code); };
-        form = std::make_unique<TFrmMain>(std::move(services));
+        form = std::make_unique<TFrmMain>(standIns.services(dir.path()));
         form->setGeometry(0, 0, 1024, 768);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(endRequests.empty()) << "the kiosk refused to start on the demo folder";
+        ASSERT_TRUE(standIns.endRequests.empty())
+            << "the kiosk refused to start on the demo folder";
     }
 
     QStringList prints() const {
@@ -162,7 +158,6 @@ class Soak : public ::testing::Test {
 };
 
 TEST_F(Soak, ComposeAndPrintKeepMemoryAndFilesSteady) {
-    ErrorBoxRecorder errors;
     const int cycles = soakCycles();
     // The first prints load fonts, the PDF engine and the templates' caches; they are not
     // growth.
@@ -193,7 +188,8 @@ TEST_F(Soak, ComposeAndPrintKeepMemoryAndFilesSteady) {
     RecordProperty("rss_growth_kb", static_cast<int>((rssAfter - rssBefore) / 1024));
     RecordProperty("open_files", filesAfter);
 
-    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(standIns.errorBoxes.isEmpty())
+        << standIns.errorBoxes.join(QLatin1Char('\n')).toStdString();
     EXPECT_LT(growthMb, 5.0);
     EXPECT_EQ(filesAfter, filesBefore);
     EXPECT_EQ(maxFiles, filesBefore) << "a cycle left files open that a later one closed";

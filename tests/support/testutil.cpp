@@ -11,22 +11,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/errorbox.h"
-
 void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
 std::string errorLines(const QStringList& texts) {
     return texts.join(QLatin1Char('\n')).toStdString();
-}
-
-ErrorBoxRecorder::ErrorBoxRecorder() {
-    setErrorBoxHandler([this](const QString& text) { texts << text; });
-}
-
-ErrorBoxRecorder::~ErrorBoxRecorder() {
-    setErrorBoxHandler({});
 }
 
 void whenModalOpens(std::function<void(QWidget*)> action) {

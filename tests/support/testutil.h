@@ -15,14 +15,6 @@ void PrintTo(const QString& text, std::ostream* os);
 // Error box texts, one a line, readable in a failure message.
 std::string errorLines(const QStringList& texts);
 
-// Records every standard error box shown while it lives, instead of waiting for a click.
-class ErrorBoxRecorder {
-  public:
-    ErrorBoxRecorder();
-    ~ErrorBoxRecorder();
-    QStringList texts;
-};
-
 // Runs action once the next modal dialog is open (polls briefly), so a test can answer a
 // dialog that a command opens and waits on.
 void whenModalOpens(std::function<void(class QWidget*)> action);

@@ -10,7 +10,7 @@
 #include "platform/jpeg.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
-#include "tests/app/fakes.h"
+#include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 #include "tests/tools/toolrun.h"
 

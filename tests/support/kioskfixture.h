@@ -1,10 +1,15 @@
 #pragma once
 
+// The one fixture of the tests that make a main form: the stand-ins for what the kiosk takes
+// from the machine (KioskServices), and a kiosk folder with a form over it.
+
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <QDir>
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,7 +17,8 @@
 #include "platform/errors.h"
 #include "platform/sound.h"
 
-// A player that sounds until told otherwise; tests end a clip with finish().
+// A player that never sounds: it plays until told otherwise (tests end a clip with finish())
+// and counts what it was asked.
 class FakeSpeechPlayer : public SpeechPlayer {
   public:
     bool playing = false;
@@ -38,10 +44,47 @@ class FakeSpeechPlayer : public SpeechPlayer {
     void finish() { playing = false; }
 };
 
+// Clicks that never sound; the names of the clips asked for.
 class FakeClickSound : public ClickSound {
   public:
     std::vector<QString> played;
     void play(const QString& path) override { played.push_back(QFileInfo(path).fileName()); }
+};
+
+// What a test gives a main form in place of the machine, and what the form asked of it. The
+// services it makes point back to it, so it outlives the form that uses them.
+class KioskStandIns {
+  public:
+    KioskStandIns() = default;
+    KioskStandIns(const KioskStandIns&) = delete;
+    KioskStandIns& operator=(const KioskStandIns&) = delete;
+
+    // Services over the kiosk folder programDir: new fake sounds (speech and clicks point at
+    // them), the end requests kept in endRequests, the error boxes' texts in errorBoxes, the
+    // rest (camera, today, the partner photo, the intervals) the form's own. A test changes
+    // what it needs before it makes the form.
+    KioskServices services(const QString& programDir) {
+        KioskServices s;
+        s.programDir = programDir;
+        auto player = std::make_unique<FakeSpeechPlayer>();
+        auto click = std::make_unique<FakeClickSound>();
+        speech = player.get();
+        clicks = click.get();
+        s.speech = std::move(player);
+        s.clicks = std::move(click);
+        s.requestEnd = [this](int code) { endRequests.push_back(code); };
+        s.errorBox = [this](const QString& text) {
+            errorBoxes << text;
+            if (onErrorBox) onErrorBox(text);
+        };
+        return s;
+    }
+
+    FakeSpeechPlayer* speech = nullptr;
+    FakeClickSound* clicks = nullptr;
+    std::vector<int> endRequests;
+    QStringList errorBoxes;                          // every box's text, in order
+    std::function<void(const QString&)> onErrorBox;  // told of each box too, while set
 };
 
 // Distinct colours so tests can tell from the screen which picture of which button shows.
@@ -75,12 +118,9 @@ inline KioskOptions withSpeech() {
     return o;
 }
 
-// A kiosk folder in a temporary directory and a shown main form with stand-in services.
-struct TestKiosk {
+// A kiosk folder in a temporary directory and a main form over it with the stand-ins.
+struct TestKiosk : KioskStandIns {
     QTemporaryDir dir;
-    FakeSpeechPlayer* speech = nullptr;
-    FakeClickSound* clicks = nullptr;
-    std::vector<int> endRequests;
     std::unique_ptr<TFrmMain> form;
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -109,18 +149,13 @@ struct TestKiosk {
         }
     }
 
-    void create(const KioskOptions& options = {}) {
+    // Writes the folder, then makes the form; adjust changes the services first.
+    void create(const KioskOptions& options = {},
+                const std::function<void(KioskServices&)>& adjust = {}) {
         writeFolder(options);
-        KioskServices services;
-        services.programDir = dir.path();
-        auto s = std::make_unique<FakeSpeechPlayer>();
-        auto c = std::make_unique<FakeClickSound>();
-        speech = s.get();
-        clicks = c.get();
-        services.speech = std::move(s);
-        services.clicks = std::move(c);
-        services.requestEnd = [this](int code) { endRequests.push_back(code); };
-        form = std::make_unique<TFrmMain>(std::move(services));
+        KioskServices s = services(dir.path());
+        if (adjust) adjust(s);
+        form = std::make_unique<TFrmMain>(std::move(s));
     }
 
     void show() {
