@@ -128,8 +128,11 @@ bool framingShown(const QImage& s) {
     return false;
 }
 
-class Camera : public ::testing::Test {
+class Camera : public DesktopTest {
   protected:
+    // Bounded for a loaded CI machine, where the first 1920x1080 snapshot has taken 19 s.
+    Camera() { waitMs = 30000; }
+
     void SetUp() override {
         if (!d.started()) GTEST_SKIP() << d.error().toStdString();
         if (!QFile::exists(kBuildDir + QStringLiteral("/gstplugins/libgstvelmoracamera.so")))
@@ -170,19 +173,6 @@ class Camera : public ::testing::Test {
 
     QString setting(const QString& key) {
         return settingsValue(d.file(QStringLiteral("config.dat")), key);
-    }
-
-    void press(const QString& keysym) {
-        ASSERT_TRUE(d.focusKiosk());
-        ASSERT_TRUE(d.key(keysym));
-    }
-
-    // Bounded for a loaded CI machine, where the first 1920x1080 snapshot has taken 19 s.
-    QImage waitFor(const QString& what, const std::function<bool(const QImage&)>& done,
-                   int timeoutMs = 30000) {
-        const QImage shot = d.waitForScreen(what, done, timeoutMs);
-        EXPECT_FALSE(shot.isNull()) << "the screen never showed: " << what.toStdString();
-        return shot;
     }
 
     // Keypad + and Enter in the input dialog: the live video screen.
@@ -253,8 +243,6 @@ class Camera : public ::testing::Test {
         ASSERT_TRUE(d.key(QStringLiteral("Return")));
         EXPECT_EQ(d.waitForExit(), 0) << d.kioskOutput().toStdString();
     }
-
-    Desktop d;
 };
 
 // With no camera named, the first camera is used at the camera's own best format; the source

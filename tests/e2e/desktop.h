@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 // The build folder, where the kiosk, its tool and the test plugins are.
 inline const QString kBuildDir = QStringLiteral(VELMORA_BUILD_DIR);
 // The kiosk screen's work area (left, top, width, height).
@@ -152,4 +154,34 @@ class Desktop {
     QProcessEnvironment kioskEnv_;
     QString windowId_;
     QString kioskLog_;
+};
+
+// The base of the whole-program fixtures: a desktop of their own, keys for the main form and
+// waiting for the screen.
+class DesktopTest : public ::testing::Test {
+  protected:
+    DesktopTest() = default;
+    explicit DesktopTest(Desktop::Server server) : d(server) {}
+
+    // A key for the main form, which gets the focus back first.
+    void press(const QString& keysym) {
+        ASSERT_TRUE(d.focusKiosk());
+        ASSERT_TRUE(d.key(keysym));
+    }
+    void pressKeycode(int code) {
+        ASSERT_TRUE(d.focusKiosk());
+        ASSERT_TRUE(d.keycode(code));
+    }
+
+    // The first screenshot done accepts, within timeoutMs (0: waitMs); null, and a failure,
+    // when none does.
+    QImage waitFor(const QString& what, const std::function<bool(const QImage&)>& done,
+                   int timeoutMs = 0) {
+        const QImage shot = d.waitForScreen(what, done, timeoutMs > 0 ? timeoutMs : waitMs);
+        EXPECT_FALSE(shot.isNull()) << "the screen never showed: " << what.toStdString();
+        return shot;
+    }
+
+    Desktop d;
+    int waitMs = 15000;
 };

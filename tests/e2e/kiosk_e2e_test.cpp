@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
+#include "platform/littleendian.h"
 #include "printing/stats.h"
 #include "support/testutil.h"
 
@@ -81,24 +82,19 @@ double bluePlaceholderShare(const QImage& screen, const QRect& thumbnail) {
            (thumbnail.width() * thumbnail.height());
 }
 
-uint32_t littleEndian(const QByteArray& bytes, int offset, int width) {
-    uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | uint8_t(bytes[offset + i]);
-    return v;
-}
-
 // The day count of paper p on date in an out.dat image, found by reading the bytes.
 uint32_t dayCount(const QByteArray& image, int p, const QDate& date) {
     for (int r = 0; r < stats::RecordCount; ++r)
-        if (littleEndian(image, stats::yearOffset(r), 2) == uint32_t(date.year()))
-            return littleEndian(image, stats::dayCountOffset(r, p, date.month(), date.day()), 2);
+        if (readLittleEndian(image, stats::yearOffset(r), 2) == uint32_t(date.year()))
+            return readLittleEndian(image, stats::dayCountOffset(r, p, date.month(), date.day()),
+                                    2);
     return 0;
 }
 
-class Kiosk : public ::testing::Test {
+class Kiosk : public DesktopTest {
   protected:
     Kiosk() = default;
-    explicit Kiosk(Desktop::Server server) : d(server) {}
+    explicit Kiosk(Desktop::Server server) : DesktopTest(server) {}
 
     void SetUp() override {
         if (!d.started()) GTEST_SKIP() << d.error().toStdString();
@@ -110,22 +106,6 @@ class Kiosk : public ::testing::Test {
 
     void start() { ASSERT_TRUE(d.startKiosk()) << d.kioskOutput().toStdString(); }
 
-    // A key for the main form, which gets the focus back first.
-    void press(const QString& keysym) {
-        ASSERT_TRUE(d.focusKiosk());
-        ASSERT_TRUE(d.key(keysym));
-    }
-    void pressKeycode(int code) {
-        ASSERT_TRUE(d.focusKiosk());
-        ASSERT_TRUE(d.keycode(code));
-    }
-
-    QImage waitFor(const QString& what, const std::function<bool(const QImage&)>& done,
-                   int timeoutMs = 15000) {
-        const QImage shot = d.waitForScreen(what, done, timeoutMs);
-        EXPECT_FALSE(shot.isNull()) << "the screen never showed: " << what.toStdString();
-        return shot;
-    }
     // As waitFor, and the same in region on two screenshots in a row: a picture the form has
     // finished drawing, not one caught between two parts of its flush.
     QImage waitForSettled(const QString& what, const QRect& region,
@@ -269,7 +249,6 @@ class Kiosk : public ::testing::Test {
         EXPECT_EQ(d.waitForExit(), 0) << d.kioskOutput().toStdString();
     }
 
-    Desktop d;
     QImage background;
 
   private:
@@ -323,7 +302,7 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     QByteArray counts = readFile(outDat);
     ASSERT_EQ(counts.size(), stats::FileSize);
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 1u);
+    EXPECT_EQ(readLittleEndian(counts, stats::totalOffset(1), 4), 1u);
     EXPECT_EQ(dayCount(counts, 1, today) + (today != before ? dayCount(counts, 1, before) : 0), 1u);
     for (const char* name : {"camera1_0.bmp", "camera2_0.bmp", "BmpBaby_0.bmp", "lis.dat"})
         EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/") + QLatin1String(name)))) << name;
@@ -365,8 +344,8 @@ TEST_F(Kiosk, PrintsRecordsRecallsAndReports) {
     ASSERT_NO_FATAL_FAILURE(pressKeycode(kNumLock));
     counts = readFile(outDat);
     ASSERT_EQ(counts.size(), stats::FileSize);
-    EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 2u);  // A6
-    EXPECT_EQ(littleEndian(counts, stats::totalOffset(3), 4), 1u);  // A4
+    EXPECT_EQ(readLittleEndian(counts, stats::totalOffset(1), 4), 2u);  // A6
+    EXPECT_EQ(readLittleEndian(counts, stats::totalOffset(3), 4), 1u);  // A4
     EXPECT_TRUE(QFile::exists(d.file(QStringLiteral("back/camera1_2.bmp"))));
 
     // NumLock off again: keypad 2 (KP_Down) still types a 2 in the paper dialog.
@@ -439,8 +418,8 @@ TEST_F(Kiosk, TwinsBoardsPartnerPhotoAndA5) {
     expectPaper(print(0, withPartner, &printed), sheetPoints(148, 210));
     const QByteArray counts = readFile(d.file(QStringLiteral("out.dat")));
     ASSERT_EQ(counts.size(), stats::FileSize);
-    EXPECT_EQ(littleEndian(counts, stats::totalOffset(2), 4), 1u);  // A5
-    EXPECT_EQ(littleEndian(counts, stats::totalOffset(1), 4), 0u);
+    EXPECT_EQ(readLittleEndian(counts, stats::totalOffset(2), 4), 1u);  // A5
+    EXPECT_EQ(readLittleEndian(counts, stats::totalOffset(1), 4), 0u);
 }
 
 // With the idle interval shortened for the test, a result on the screen gives way to the
@@ -816,21 +795,17 @@ TEST_F(Kiosk, PaperDialogShowsTheWholeCurrentPaper) {
     EXPECT_GT(differing(labels[0], labels[2], digits), 0.01);
 }
 
-void putLittleEndian(QByteArray& bytes, int offset, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes[offset + i] = char((value >> (8 * i)) & 0xff);
-}
-
 // One year and no prints yet this month: the report opens with an empty day grid and the
 // only month selected; a click on that row shows the month's days.
 TEST_F(Kiosk, ReportClickOnTheSelectedMonthShowsItsDays) {
     const QDate today = QDate::currentDate();
     const int month = today.month() == 1 ? 2 : 1;
     QByteArray counts(int(stats::FileSize), '\0');
-    putLittleEndian(counts, stats::yearOffset(0), uint32_t(today.year()), 2);
-    putLittleEndian(counts, stats::dayCountOffset(0, 1, month, 5), 1, 2);
-    putLittleEndian(counts, stats::monthTotalOffset(0, 1, month), 1, 4);
-    putLittleEndian(counts, stats::yearTotalOffset(0, 1), 1, 4);
-    putLittleEndian(counts, stats::totalOffset(1), 1, 4);
+    writeLittleEndian(counts, stats::yearOffset(0), uint32_t(today.year()), 2);
+    writeLittleEndian(counts, stats::dayCountOffset(0, 1, month, 5), 1, 2);
+    writeLittleEndian(counts, stats::monthTotalOffset(0, 1, month), 1, 4);
+    writeLittleEndian(counts, stats::yearTotalOffset(0, 1), 1, 4);
+    writeLittleEndian(counts, stats::totalOffset(1), 1, 4);
     QFile out(d.file(QStringLiteral("out.dat")));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(counts) == counts.size());
     out.close();
@@ -862,7 +837,7 @@ constexpr int kClipRate = 22050;
 
 QByteArray littleEndianBytes(uint32_t value, int width) {
     QByteArray bytes(width, '\0');
-    putLittleEndian(bytes, 0, value, width);
+    writeLittleEndian(bytes, 0, value, width);
     return bytes;
 }
 
@@ -1044,7 +1019,8 @@ TEST_F(KioskListening, SoakInvitationKeepsPlaying) {
     const QByteArray clip = readFile(d.file(QStringLiteral("speak.wav")));
     ASSERT_GT(clip.size(), 44);
     // The demo clip: 16-bit mono PCM, its data chunk the last.
-    const qint64 clipMs = qint64(littleEndian(clip, 40, 4)) * 1000 / littleEndian(clip, 28, 4);
+    const qint64 clipMs =
+        qint64(readLittleEndian(clip, 40, 4)) * 1000 / readLittleEndian(clip, 28, 4);
     const qint64 allowedMs = clipMs + 1000;
     ASSERT_NO_FATAL_FAILURE(startListening(clip));
 
@@ -1112,7 +1088,7 @@ void PrintTo(const SoundCase& c, std::ostream* os) {
 
 std::function<QByteArray(QByteArray)> withFormatField(int offset, uint16_t value) {
     return [=](QByteArray clip) {
-        putLittleEndian(clip, offset, value, 2);
+        writeLittleEndian(clip, offset, value, 2);
         return clip;
     };
 }
