@@ -19,7 +19,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -73,12 +73,14 @@ void runEvents(int ms) {
     loop.exec();
 }
 
+// Replaced at once (QSaveFile): the provider reads the file ten times a second, and a file
+// read between its truncation and its write would unplug every camera for a moment.
 bool plug(const char* line) {
-    QFile f(qEnvironmentVariable("VELMORA_VIRTUAL_CAMERAS"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QSaveFile f(qEnvironmentVariable("VELMORA_VIRTUAL_CAMERAS"));
+    if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(line);
     f.write("\n");
-    f.close();
+    if (!f.commit()) return false;
     runEvents(300);  // the provider reads the file ten times a second
     return true;
 }

@@ -55,11 +55,9 @@ class Camera : public ::testing::Test {
         plug(QString());
     }
 
-    void plug(const QString& lines) {
-        QFile f(controlFile());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines.toUtf8());
-    }
+    // Replaced at once: the camera plugin reads the file ten times a second, and a file read
+    // between its truncation and its write would unplug every camera for a moment.
+    void plug(const QString& lines) { ASSERT_TRUE(replaceFile(controlFile(), lines.toUtf8())); }
 
     // Bounded for a loaded machine; the kiosk's own bound is two seconds.
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000) {

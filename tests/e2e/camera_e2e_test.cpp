@@ -148,10 +148,10 @@ class Camera : public DesktopTest {
     }
 
     // The cameras plugged in, one a line ("NAME" or "NAME | PATTERN").
+    // Replaced at once: the camera plugin reads the file ten times a second, and a file read
+    // between its truncation and its write would unplug every camera for a moment.
     void plug(const QString& lines) {
-        QFile f(d.file(QStringLiteral("cameras.txt")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines.toUtf8());
+        ASSERT_TRUE(replaceFile(d.file(QStringLiteral("cameras.txt")), lines.toUtf8()));
     }
 
     // config.dat with the camera settings given (a missing value: no key).

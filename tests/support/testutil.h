@@ -34,6 +34,10 @@ class ModalDismisser {
 // Writes bytes to a file, creating folders; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// Replaces a file whole at once (a new file renamed over it): a program that polls it never
+// reads it empty or half written, as it can between the truncation and the write of
+// writeFile.
+bool replaceFile(const QString& path, const QByteArray& bytes);
 
 // Bits a pixel of a Windows bitmap file (BITMAPINFOHEADER biBitCount), 0 when not a bitmap.
 int bitmapDepth(const QString& path);
