@@ -42,6 +42,7 @@ void PrintJobWatch::take(const JobStatus& status) {
         notConnected_.invalidate();
     else if (!notConnected_.isValid())
         notConnected_.start();
+    const QString queue = queue_;
     const int jobId = jobId_;
     for (const PrinterTrouble kind : troubles) {
         if (told_.contains(kind)) continue;
@@ -51,12 +52,14 @@ void PrintJobWatch::take(const JobStatus& status) {
         emit trouble(queue_, jobId, kind, troubleText(kind, queue_, status));
         if (jobId_ != jobId) return;  // a slot watched another job
     }
-    if (!isJobOver(status)) return;
-    switch (status.jobState) {
-        case IPP_JSTATE_CANCELED: finish(JobOutcome::Canceled); break;
-        case IPP_JSTATE_ABORTED: finish(JobOutcome::Aborted); break;
-        default: finish(JobOutcome::Completed); break;
+    if (isJobOver(status)) {
+        switch (status.jobState) {
+            case IPP_JSTATE_CANCELED: finish(JobOutcome::Canceled); break;
+            case IPP_JSTATE_ABORTED: finish(JobOutcome::Aborted); break;
+            default: finish(JobOutcome::Completed); break;
+        }
     }
+    emit answered(queue, jobId);
 }
 
 void PrintJobWatch::finish(JobOutcome outcome) {

@@ -52,6 +52,9 @@ class PrintJobWatch : public QObject {
     void trouble(const QString& queue, int jobId, PrinterTrouble kind, const QString& text);
     // Once per job, when it is over or no longer followed.
     void finished(const QString& queue, int jobId, JobOutcome outcome);
+    // After each answer of the print service about the watched job has been taken (its
+    // troubles told, its end seen): what the watch knows is then no older than that answer.
+    void answered(const QString& queue, int jobId);
 
   private:
     void poll();

@@ -711,13 +711,27 @@ class BoxClock {
 struct OutcomeLog {
     explicit OutcomeLog(PrintJobWatch* watch)
         : heard(QObject::connect(watch, &PrintJobWatch::finished,
-                                 [this](const QString&, int, JobOutcome o) { list << o; })) {}
-    ~OutcomeLog() { QObject::disconnect(heard); }
+                                 [this](const QString&, int, JobOutcome o) { list << o; })),
+          counted(QObject::connect(watch, &PrintJobWatch::answered,
+                                   [this](const QString&, int) { ++answers; })) {}
+    ~OutcomeLog() {
+        QObject::disconnect(heard);
+        QObject::disconnect(counted);
+    }
     OutcomeLog(const OutcomeLog&) = delete;
     OutcomeLog& operator=(const OutcomeLog&) = delete;
 
+    // Waits until the watch has taken more answers of the print service about its job, or
+    // the job's end: what did not happen by then did not happen on what the service said.
+    bool waitForAnswers(int more, int boundMs) {
+        const int target = answers + more;
+        return QTest::qWaitFor([&] { return answers >= target || !list.isEmpty(); }, boundMs);
+    }
+
     QList<JobOutcome> list;
+    int answers = 0;
     QMetaObject::Connection heard;
+    QMetaObject::Connection counted;
 };
 
 // How long the watch may take from the printer's state to its box, in these tests: the
@@ -746,7 +760,7 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
                      const QString& what, const QString& cupsMessage, int countBefore,
                      const std::function<qint64()>& stateAt) {
     BoxClock boxes(k);
-    const OutcomeLog outcomes(k.form->PrintWatcher());
+    OutcomeLog outcomes(k.form->PrintWatcher());
     print();
     const qint64 printed = QDateTime::currentMSecsSinceEpoch();
     boxes.restart();
@@ -771,7 +785,7 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
     const qint64 state = stateAt() > 0 ? stateAt() : printed;
     const qint64 ms = boxes.at[0] - state;
     EXPECT_LT(ms, kBoxBoundMs) << "from the printer's state to the box";
-    QTest::qWait(5 * int(kTestPoll.count()));
+    EXPECT_TRUE(outcomes.waitForAnswers(5, 2 * kBoxBoundMs)) << "the watch stopped asking";
     EXPECT_EQ(boxes.texts.size(), 1)
         << "once per job and kind: " << boxes.texts.join(QStringLiteral(" | ")).toStdString();
     // The journal keeps the service's words; a case that names none only wants the fault.
@@ -1157,6 +1171,7 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
     setMode("slow");
     {
         BoxClock boxes(k);
+        OutcomeLog outcomes(k.form->PrintWatcher());
         printConfirmed();
         const int job = watchedJob();
         ASSERT_GT(job, 0);
@@ -1165,7 +1180,7 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
         printing.start();
         while (queryJob(kEve, job, 1000).jobState != 5 && printing.elapsed() < 10000)
             QTest::qWait(50);
-        QTest::qWait(500);
+        EXPECT_TRUE(outcomes.waitForAnswers(5, 10000)) << "the watch stopped asking";
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
         eve_.kill();
         eve_.waitForFinished(5000);
