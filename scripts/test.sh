@@ -16,6 +16,15 @@ robust="${VELMORA_ROBUSTNESS:-1}"
 robust_log="$PWD/build-fuzz/robustness-build.log"
 background=""
 tidy_job=""
+# await_stage PID LOG WHAT: waits for a stage run in the background; when it failed, shows its
+# log and ends the script.
+await_stage() {
+  if ! wait "$1"; then
+    cat "$2" >&2
+    echo "$3 failed (log above: $2)" >&2
+    exit 1
+  fi
+}
 # A failing stage ends the script: the background build, or the sanitized tests, go with it.
 stop_tree() {
   local child
@@ -44,11 +53,7 @@ ctest --preset release -j"$(nproc)"
 
 job="$tidy_job"
 tidy_job=""
-if ! wait "$job"; then
-  cat "$tidy_log" >&2
-  echo "clang-tidy failed (above: $tidy_log)" >&2
-  exit 1
-fi
+await_stage "$job" "$tidy_log" "clang-tidy"
 tail -n 1 "$tidy_log"
 
 # --- Debian package ---------------------------------------------------------------------
@@ -63,11 +68,7 @@ bash packaging/check-package.sh build
 if [ "$robust" != 0 ]; then
   build_pid="$background"
   background=""
-  if ! wait "$build_pid"; then
-    cat "$robust_log" >&2
-    echo "the sanitizer build failed (log above: $robust_log)" >&2
-    exit 1
-  fi
+  await_stage "$build_pid" "$robust_log" "the sanitizer build"
   bash fuzz/run.sh --prepare
   mapfile -t programs < <(bash scripts/sanitize.sh --list)
   mapfile -t fuzz_targets < <(bash fuzz/run.sh --targets)

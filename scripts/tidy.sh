@@ -29,7 +29,10 @@ cd "$(dirname "$0")/.."
 root="$(pwd -P)"  # as CMake writes it in the compile commands
 tidy=clang-tidy-14
 jobs="${JOBS:-$(nproc)}"
-folders='^(platform|app|capture|prediction|printing|accounts|tools)/'
+# Our production folders, named once: tests/, bench/ and fuzz/ are never checked.
+our_folders=(platform app capture prediction printing accounts tools)
+ours="$(IFS='|'; echo "${our_folders[*]}")"
+folders="^($ours)/"
 
 [ -f "$build/CMakeCache.txt" ] || {
   echo "tidy: $build is not a configured build folder; configure it first" >&2
@@ -66,8 +69,7 @@ includer() {
   while ((${#queue[@]})); do
     local h="${queue[0]}" f
     queue=("${queue[@]:1}")
-    for f in $(git grep -l -F "#include \"$h\"" -- 'platform' 'app' 'capture' 'prediction' 'accounts' \
-      'printing' 'tools' || true); do
+    for f in $(git grep -l -F "#include \"$h\"" -- "${our_folders[@]}" || true); do
       if [[ $f == *.h ]]; then
         [[ " ${seen[*]} " == *" $f "* ]] || { seen+=("$f"); queue+=("$f"); }
       elif printf '%s\n' "${compiled[@]}" | grep -qxF "$f"; then
@@ -84,9 +86,9 @@ if [ "$mode" = --all ]; then
     echo "tidy: $build/compile_commands.json is missing; configure $build first" >&2
     exit 2
   }
-  # Our sources, or the build's batch files of our targets (never tests/, bench/ or fuzz/).
+  # Our sources, or the build's batch files of our targets.
   mapfile -t files < <(sed -n 's|^ *"file": "\(.*\)",\{0,1\}$|\1|p' "$build/compile_commands.json" |
-    grep -E "^$root/(platform|app|capture|prediction|printing|accounts|tools)/[^/]*\.cpp$|^$build/(platform|app|capture|prediction|printing|accounts|tools)/CMakeFiles/[^/]*/Unity/unity_[0-9]+_cxx\.cxx$" |
+    grep -E "^$root/($ours)/[^/]*\.cpp$|^$build/($ours)/CMakeFiles/[^/]*/Unity/unity_[0-9]+_cxx\.cxx$" |
     sort -u)
   ((${#files[@]})) || {
     echo "tidy: $build/compile_commands.json names none of our sources under $root" >&2
