@@ -1023,6 +1023,12 @@ class Driverless : public PrintQueue {
     }
 
     void TearDown() override {
+        // The cases share one scheduler. Were the queue left, the next case's lpadmin would
+        // modify it: the scheduler makes the new description in the background while it
+        // reads the old one, and a print can meet the queue with no document formats at all
+        // ("Unsupported document-format"). A new queue has no description until it is made.
+        if (scheduler && schedulerUp)
+            scheduler->lp(QStringLiteral("lpadmin"), {QStringLiteral("-x"), kEve});
         for (QProcess* p : {&eve_, &dbus_})
             if (p->state() != QProcess::NotRunning) p->kill(), p->waitForFinished(5000);
     }
