@@ -42,13 +42,6 @@ void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layou
     painter.drawText(QPoint(topLeft.x(), topLeft.y() + metrics.ascent()), kDisclaimer);
 }
 
-// [Print] FullResolution= in config.dat: 0 (the default) prints the screen picture
-// stretched into its rectangle; any other value composes the picture again at the
-// rectangle's size in device pixels. Read at every print, like the printer's own settings.
-bool fullResolutionWanted(const QString& programDir) {
-    return KioskSettings::load(programDir).fullResolution;
-}
-
 // Larger rectangles (A4 from a 1200 dpi queue) are built at this size and stretched.
 constexpr int64_t kMaxFullResolutionPixels = int64_t(40) * 1000 * 1000;
 
@@ -108,14 +101,20 @@ void TFrmMain::PrintResult() {
     const PaperSpec paper = paperFor(PaperType);
     PrintedPaper = paper.printedPaper;
 
+    // The printer's settings and [Print] FullResolution= are read at every print, so an
+    // owner's change to config.dat counts from the next print on.
+    const KioskSettings settings = KioskSettings::load(ProgramDir);
     // The queue is asked first: an unknown queue or a paper it lacks stops the print here.
-    std::unique_ptr<PrintTarget> target = openPrintTarget(ProgramDir, paper);
+    std::unique_ptr<PrintTarget> target = openPrintTarget(ProgramDir, settings, paper);
     const int dpi = target->resolution();
     const PrintMargins margins{PrintLeftMargin, PrintTopMargin, PrintRightMargin,
                                PrintBottomMargin};
     const PrintLayout layout = computePrintLayout(paper, margins, dpi, ResultBitmap.size());
 
-    PrintedFullResolution = fullResolutionWanted(ProgramDir);
+    // FullResolution= 0 (the default) prints the screen picture stretched into its
+    // rectangle; any other value composes the picture again at the rectangle's size in device
+    // pixels.
+    PrintedFullResolution = settings.fullResolution;
     const QImage picture =
         PrintedFullResolution ? BuildPrintPicture(layout.picture.toQRect()) : ResultBitmap;
     QBuffer document;

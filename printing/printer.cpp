@@ -140,8 +140,9 @@ std::unique_ptr<PrintTarget> makePdfTarget(const QString& folder, int resolution
     return std::make_unique<PdfTarget>(unusedPdfName(dir), resolution, paper);
 }
 
-std::unique_ptr<PrintTarget> openPrintTarget(const QString& programDir, const PaperSpec& paper) {
-    const KioskSettings settings = KioskSettings::load(programDir);
+std::unique_ptr<PrintTarget> openPrintTarget(const QString& programDir,
+                                             const KioskSettings& settings,
+                                             const PaperSpec& paper) {
     if (settings.printerName != kPdfName)
         return makeQueueTarget(settings.printerName, paper,
                                settings.printerPageFor(paperName(paper)));

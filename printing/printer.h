@@ -7,6 +7,8 @@
 
 #include "printing/printlayout.h"
 
+struct KioskSettings;
+
 class QByteArray;
 class QPdfWriter;
 
@@ -36,16 +38,16 @@ class PrintTarget {
     virtual int jobId() const { return 0; }
 };
 
-// The target config.dat in programDir chooses for paper: section "Printer", key "Name":
-// absent or empty means the system's default printer, "PDF" means PDF files in programDir +
-// "prints/" rendered at key "Resolution" of the same section (300 when absent or not a
-// positive number), any other value the CUPS queue of that name. For a queue, keys "A6",
-// "A5", "A4" of the same section may name the queue's page size (a PageSize keyword) to
-// print that paper on; without them the queue's page is chosen as choosePage says.
+// The target config.dat's [Printer] section (as settings holds it) chooses for paper: an
+// empty Name means the system's default printer, "PDF" means PDF files in programDir +
+// "prints/" rendered at Resolution dpi, any other value the CUPS queue of that name. For a
+// queue, A6=, A5= and A4= may name the queue's page size (a PageSize keyword) to print that
+// paper on; without them the queue's page is chosen as choosePage says.
 // Throws KioskError when that printer does not exist (no default printer, an unknown queue),
 // the print service does not answer within a few seconds, the queue has no page for the
 // paper, or the PDF folder cannot be made.
-std::unique_ptr<PrintTarget> openPrintTarget(const QString& programDir, const PaperSpec& paper);
+std::unique_ptr<PrintTarget> openPrintTarget(const QString& programDir,
+                                             const KioskSettings& settings, const PaperSpec& paper);
 
 // A CUPS queue (an empty name: the default printer) printing paper, optionally on the
 // queue's page size pageSize. Throws KioskError as above.
