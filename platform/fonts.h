@@ -17,3 +17,9 @@ void installSongSubstitute();
 
 // The Song face `pixelSize` pixels high, bold when asked.
 QFont songFont(int pixelSize, bool bold = false);
+
+// The Song face for words drawn into pictures (the composed result, the print): hinted as
+// fontconfig sets it for the face on this machine. Qt hands hinting to fontconfig only while
+// the application is unscaled and turns it off for every font of a scaled one, which would
+// make the words of a print depend on the screen it was composed on.
+QFont pictureFont(int pixelSize, bool bold = false);

@@ -256,12 +256,12 @@ void drawWords(QImage& picture, const CompositionInput& input, double s) {
     painter.setPen(Qt::black);
     painter.setBackgroundMode(Qt::TransparentMode);
     if (first) {
-        painter.setFont(songFont(firstPixels));
+        painter.setFont(pictureFont(firstPixels));
         drawTextFromTop(painter, scaled(layout.Word1Pos.X, s), scaled(layout.Word1Pos.Y, s),
                         input.word1);
     }
     if (second) {
-        painter.setFont(songFont(secondPixels));
+        painter.setFont(pictureFont(secondPixels));
         const int x = scaled(layout.Word2Pos.X, s), y = scaled(layout.Word2Pos.Y, s);
         const qsizetype tab = input.word2.indexOf(QLatin1Char('\t'));
         if (tab < 0) {

@@ -33,7 +33,7 @@ void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layou
     painter.drawImage(layout.picture.toQRect(), picture);
 
     // The face is the kiosk's Song face, which holds the characters.
-    painter.setFont(songFont(pointsToPixels(kDisclaimerPoints, dpi)));
+    painter.setFont(pictureFont(pointsToPixels(kDisclaimerPoints, dpi)));
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.setBackgroundMode(Qt::TransparentMode);

@@ -39,7 +39,7 @@ void checkWordWidths(Report& report, const QString& name, const std::vector<Word
     auto widths = [&](int pixels) -> const std::vector<int>& {
         auto found = widthsAt.find(pixels);
         if (found != widthsAt.end()) return found->second;
-        const QFontMetrics metrics(songFont(pixels));
+        const QFontMetrics metrics(pictureFont(pixels));
         std::vector<int> w;
         for (const WordLine& line : lines) {
             int widest = 0;
