@@ -172,8 +172,13 @@ struct PaintCounter : QObject {
     }
 };
 
+// The preview panel's pixels: the kiosk's own screen, and a 1920 x 1080 screen, where the
+// scene is scaled by 1.40625 and the preview asks for frames at the panel's scaled size.
+const QSize kPanel(492, 369), kPanelAt1920(692, 519);
+
 // The preview of one camera case, shown or hidden.
-void runPreview(benchmark::State& state, const CameraCase& c, bool shown) {
+void runPreview(benchmark::State& state, const CameraCase& c, bool shown,
+                const QSize& panelSize = kPanel) {
     if (!plug(c.line)) {
         state.SkipWithError("no control file for the virtual camera");
         return;
@@ -188,9 +193,9 @@ void runPreview(benchmark::State& state, const CameraCase& c, bool shown) {
     }
     const auto device = makeKioskCapture();
     QWidget panel;
-    panel.resize(492, 369);
+    panel.resize(panelSize);
     auto* preview = new LivePreview(*device, &panel);
-    preview->setGeometry(0, 0, 492, 369);
+    preview->setGeometry(QRect(QPoint(0, 0), panelSize));
     PaintCounter counter;
     preview->installEventFilter(&counter);
     if (shown) panel.show();
@@ -236,6 +241,15 @@ CAMERA_PREVIEW(BM_PreviewMjpeg4k, kMjpeg4k, true);
 CAMERA_PREVIEW(BM_PreviewBgrx1080, kBgrx1080, true);
 CAMERA_PREVIEW(BM_PreviewHiddenMjpeg4k, kMjpeg4k, false);
 CAMERA_PREVIEW(BM_PreviewHiddenBgrx1080, kBgrx1080, false);
+
+void BM_PreviewMjpeg1080At1920(benchmark::State& s) {
+    runPreview(s, kMjpeg1080, true, kPanelAt1920);
+}
+BENCHMARK(BM_PreviewMjpeg1080At1920)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_PreviewYuy21080At1920(benchmark::State& s) {
+    runPreview(s, kYuy21080, true, kPanelAt1920);
+}
+BENCHMARK(BM_PreviewYuy21080At1920)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Enter on the live video to the framing picture, as TakeSnapshot and the start of framing do
 // it: the newest whole frame decoded at full size, written to tmpvideo.bmp (and kept as

@@ -154,7 +154,7 @@ void BM_DecodeOnly(benchmark::State& state) {
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The build alone, from decoded pictures: what the composition adds to the decoding.
-void BM_BuildOnly(benchmark::State& state) {
+void buildOnly(benchmark::State& state, int boxWidth, int boxHeight) {
     Fixture& f = fixture();
     CompositionInput input;
     input.board = decodeJpeg(f.boardJpeg);
@@ -167,10 +167,20 @@ void BM_BuildOnly(benchmark::State& state) {
     input.twins = true;
     input.word1 = QStringLiteral("祝你们的宝宝健康快乐成长");
     for (auto _ : state) {
-        QImage result = composeResultPicture(input, 568, 399);
+        QImage result = composeResultPicture(input, boxWidth, boxHeight);
         benchmark::DoNotOptimize(result.constBits());
     }
 }
+
+void BM_BuildOnly(benchmark::State& state) {
+    buildOnly(state, 568, 399);
+}
 BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMillisecond);
+// What a result costs on a 1920 x 1080 screen besides: the same build at the result area's
+// scaled size (568 x 399 at 1.40625), drawn sharp instead of the screen picture enlarged.
+void BM_BuildOnlyAt1920(benchmark::State& state) {
+    buildOnly(state, 799, 561);
+}
+BENCHMARK(BM_BuildOnlyAt1920)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -72,7 +72,7 @@ END {
     floorOf["BM_Compose"] = "BM_DecodeWarm";          maxRatio["BM_Compose"] = 0.8; byWall["BM_Compose"] = 1
     floorOf["BM_ComposeA4At600"] = "BM_DecodeWarm";   maxMs["BM_ComposeA4At600"] = 1000
     floorOf["BM_DecodeOnly"] = "BM_DecodeWarm"
-    floorOf["BM_BuildOnly"] = "BM_DecodeWarm"
+    floorOf["BM_BuildOnly"] = "BM_DecodeWarm";        floorOf["BM_BuildOnlyAt1920"] = "BM_DecodeWarm"
     floorOf["BM_DragStep"] = "BM_FramingCopy";        maxRatio["BM_DragStep"] = 10; maxMs["BM_DragStep"] = 1
     floorOf["BM_CornerDragStep"] = "BM_FramingCopy"
     floorOf["BM_ReadBoardContainer"] = "BM_DecodeBoardJpeg"; maxRatio["BM_ReadBoardContainer"] = 1.2
@@ -87,6 +87,8 @@ END {
     maxMs["BM_PreviewMjpeg1080"] = 150;  maxMs["BM_PreviewMjpeg4k"] = 300
     maxMs["BM_PreviewBgrx1080"] = 250;   maxMs["BM_PreviewHiddenMjpeg4k"] = 30
     maxMs["BM_PreviewHiddenBgrx1080"] = 30
+    # The same camera on a 1920 x 1080 screen, whose preview panel has 692 x 519 pixels.
+    maxMs["BM_PreviewMjpeg1080At1920"] = 150
     maxMs["BM_EnterToFraming1080"] = 100; maxMs["BM_EnterToFraming4k"] = 100
     isFloor["BM_DecodeWarm"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
     isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = isFloor["BM_FrameCopy1080"] = 1
