@@ -9,9 +9,11 @@
 
 #include "app/mainform.h"
 #include "capture/capturedevice.h"
+#include "platform/captionbar.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/kioskapplication.h"
+#include "platform/scenescaling.h"
 #include "platform/version.h"
 #include "platform/windowhold.h"
 
@@ -21,7 +23,10 @@ int main(int argc, char** argv) {
         std::printf("velmora %s\n", velmoraVersion());
         return 0;
     }
+    // Before the application exists: Qt's scale factor is fixed when it connects to the display.
+    prepareSceneScaling(argc, argv);
     KioskApplication app(argc, argv);  // the command line is not read otherwise
+    drawCaptionsWhereNoWindowManager(app);
     KioskServices services;
     // A test hook, not a setting: the whole-program tests shorten the idle minutes. A kiosk
     // never has the variable and keeps the fixed interval.

@@ -133,6 +133,14 @@ class TFrmMain : public QWidget {
     void SetFormCursor(Qt::CursorShape shape);
     QColor ButtonFaceColour() const;
 
+    // Where the 1024 x 768 scene (Surface) stands in the full-screen form, and what fills the
+    // form beside it; written by showEvent and resizeEvent (SceneOrigin) and LoadSettings
+    // (ScreenBlackBorder). Scene places (ButtonPos, the rectangles) are Surface pixels.
+    QPoint SceneOrigin;
+    bool ScreenBlackBorder = false;
+    QColor SceneBorderColour() const;
+    void PlaceScene();
+
     // --- Settings (app/mainform_settings.cpp)
     void LoadSettings();
     void SaveSettings();
@@ -267,8 +275,10 @@ class TFrmMain : public QWidget {
     void ShowNewResult();  // builds ResultBitmap, clears the thumbnails, shows the result
 
     // Written by BuildResultPicture only (ComposeResult, RecomposeResult, NextBoard,
-    // RecallArchive).
+    // RecallArchive); ResultSharpBitmap, the same result at the screen's own pixels on a
+    // scaled screen (else null), by ShowNewResult only.
     QImage ResultBitmap;
+    QImage ResultSharpBitmap;
 
     // --- Printing and records (printing/mainform_printjob.cpp, printing/mainform_records.cpp)
     void ChoosePaper();

@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "accounts/sender.h"
 #include "capture/capturedevice.h"
 #include "platform/bitmap.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
+#include "platform/scenescaling.h"
 #include "platform/screenlayout.h"
 #include "platform/sound.h"
 
@@ -46,7 +48,7 @@ TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    Surface.changed = [this](const QRect& rect) { update(rect); };
+    Surface.changed = [this](const QRect& rect) { update(rect.translated(SceneOrigin)); };
     Timer2.setInterval(services_.idleInterval);
     Timer3.setInterval(kReplayInterval);
     connect(&Timer2, &QTimer::timeout, this, showingErrors([this] { Timer2Timer(); }));
@@ -131,7 +133,7 @@ void TFrmMain::FormShow() {
     }
     LoadButtonPictures();
     if (!EndRequested) OpenJournal();  // a kiosk that refuses to start makes no journal
-    PnlVideo->setGeometry(WorkRect.toQRect());
+    PlaceScene();
     ConnectCapture();
     Timer3.start();
 }
@@ -174,16 +176,29 @@ void TFrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    Surface.resize(size(), ButtonFaceColour());
+    Surface.resize(kSceneSize, ButtonFaceColour());
     needsFullPaint_ = true;
     FormShow();
 }
 
 void TFrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!shown_ || Surface.image().size() == size()) return;
-    Surface.resize(size(), ButtonFaceColour());
-    needsFullPaint_ = true;
+    if (shown_) PlaceScene();
+}
+
+void TFrmMain::PlaceScene() {
+    const QPoint origin = sceneOrigin(size(), sceneFitted());
+    PnlVideo->setGeometry(WorkRect.toQRect().translated(origin));
+    if (origin == SceneOrigin) return;
+    SceneOrigin = origin;
+    update();
+}
+
+QColor TFrmMain::SceneBorderColour() const {
+    // Unfitted, the form keeps its own colour around the scene, as it always had.
+    if (!sceneFitted()) return ButtonFaceColour();
+    if (ScreenBlackBorder || BackgroundBitmap.isNull()) return Qt::black;
+    return edgeColour(BackgroundBitmap);
 }
 
 bool TFrmMain::event(QEvent* event) {
@@ -213,7 +228,30 @@ void TFrmMain::paintEvent(QPaintEvent* event) {
         FormPaint();
     }
     QPainter painter(this);
-    painter.drawImage(event->rect(), Surface.image(), event->rect());
+    const QRect scene(SceneOrigin, kSceneSize);
+    const QRegion sides = QRegion(event->rect()).subtracted(scene);
+    if (!sides.isEmpty()) {
+        const QColor border = SceneBorderColour();
+        for (const QRect& side : sides) painter.fillRect(side, border);
+    }
+    const QRect shown = event->rect().intersected(scene);
+    if (shown.isEmpty()) return;
+    // Scaled to the screen, the scene's pixels are smoothed rather than repeated.
+    if (devicePixelRatioF() != 1.0) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(shown, Surface.image(), shown.translated(-SceneOrigin));
+    if (devicePixelRatioF() <= 1.0) return;
+    // Enlarged, a picture with pixels of its own to spare is drawn from them; what was drawn
+    // over it since comes from the scene again.
+    for (const FormSurface::SharpLayer& layer : Surface.sharpLayers()) {
+        const QRect target = layer.target.translated(SceneOrigin);
+        if (!target.intersects(event->rect())) continue;
+        painter.save();
+        painter.setClipRect(event->rect());
+        painter.drawImage(target, layer.source);
+        for (const QRect& over : layer.overdrawn)
+            painter.drawImage(over.translated(SceneOrigin), Surface.image(), over);
+        painter.restore();
+    }
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {

@@ -169,24 +169,24 @@ void TFrmMain::FormDblClick(Qt::MouseButton button) {
 }
 
 void TFrmMain::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = event->position().toPoint() - SceneOrigin;
     FormMouseMove(p.x(), p.y());
 }
 
 void TFrmMain::mousePressEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = event->position().toPoint() - SceneOrigin;
     FormMouseDown(event->button(), p.x(), p.y());
 }
 
 void TFrmMain::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = event->position().toPoint() - SceneOrigin;
     FormMouseUp(event->button(), p.x(), p.y());
 }
 
 void TFrmMain::mouseDoubleClickEvent(QMouseEvent* event) {
     // As on the original platform, the second press of a double click reports the double
     // click first and then a press.
-    const QPoint p = event->position().toPoint();
+    const QPoint p = event->position().toPoint() - SceneOrigin;
     FormDblClick(event->button());
     FormMouseDown(event->button(), p.x(), p.y());
 }

@@ -23,6 +23,7 @@ void TFrmMain::LoadSettings() {
     PrintBottomMargin = s.printBottomMargin;
     PaperType = s.paperType;
     PostPrintId = s.postPrintId;
+    ScreenBlackBorder = s.screenBlackBorder;
 }
 
 void TFrmMain::SaveSettings() {

@@ -27,7 +27,8 @@ void LivePreview::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("未连接摄像头"));
         return;
     }
-    const QImage frame = device_.previewFrame(size());
+    // The frame at the panel's size in the screen's own pixels: sharp on a scaled scene.
+    const QImage frame = device_.previewFrame((QSizeF(size()) * devicePixelRatioF()).toSize());
     if (frame.isNull())
         painter.fillRect(rect(), Qt::black);  // a camera starting up
     else

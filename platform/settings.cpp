@@ -87,6 +87,25 @@ constexpr SettingKey kCameraFormat{
     .kind = Kind::Text,
     .form = R"(^\d+x\d+@\d+(\.\d+)?$)",
     .unlike = "%1 is not WIDTHxHEIGHT@FPS: the camera keeps its own format"};
+// Any number but 0 fits the scene to the screen; 0 keeps it at 1024 x 768 in the top left.
+constexpr SettingKey kScreenFit{.section = "Screen",
+                                .key = "Fit",
+                                .def = 1,
+                                .min = 0,
+                                .max = 1,
+                                .defaultMeaning = "1 (the scene fills the screen)",
+                                .outside = "%1 is read as 1: the scene fills the screen"};
+// What fills the screen beside a fitted scene: 0 the background picture's edge colour,
+// 1 black.
+constexpr SettingKey kScreenBorder{
+    .section = "Screen",
+    .key = "Border",
+    .min = 0,
+    .max = 1,
+    .defaultMeaning = "0 (the background picture's edge colour)",
+    .outside =
+        "%1 is neither 0 (the background's edge colour) nor 1 (black): the edge colour "
+        "fills the screen's sides"};
 constexpr SettingKey kAccountsServer = text("Accounts", "Server");
 constexpr SettingKey kAccountsKiosk = text("Accounts", "Kiosk");
 
@@ -135,7 +154,8 @@ const std::vector<SettingKey>& settingKeys() {
         all.insert(all.end(),
                    {kPaperType, kPostPrintId, kFullResolution, kPrinterName, kPrinterResolution});
         all.insert(all.end(), std::begin(kPrinterPage), std::end(kPrinterPage));
-        all.insert(all.end(), {kCameraSource, kCameraFormat, kAccountsServer, kAccountsKiosk});
+        all.insert(all.end(), {kCameraSource, kCameraFormat, kScreenFit, kScreenBorder,
+                               kAccountsServer, kAccountsKiosk});
         return all;
     }();
     return keys;
@@ -167,6 +187,8 @@ KioskSettings KioskSettings::read(const ProfileFile& config) {
     for (size_t n = 0; n < 3; ++n) s.printerPage[n] = readText(config, kPrinterPage[n]).trimmed();
     s.cameraSource = readText(config, kCameraSource);
     s.cameraFormat = readText(config, kCameraFormat);
+    s.screenFit = readNumber(config, kScreenFit) != 0;
+    s.screenBlackBorder = readNumber(config, kScreenBorder) == 1;
     s.accountsServer = readText(config, kAccountsServer).trimmed();
     s.accountsKiosk = readText(config, kAccountsKiosk).trimmed();
     if (s.accountsKiosk.isEmpty()) s.accountsKiosk = QSysInfo::machineHostName();

@@ -75,6 +75,10 @@ struct KioskSettings {
     std::array<QString, 3> printerPage;  // A6, A5, A4
     // [Camera]: the chosen source and format (empty: the first camera, in its own format).
     QString cameraSource, cameraFormat;
+    // [Screen]: whether the 1024 x 768 scene is scaled to fill the screen, centred, and
+    // whether black (rather than the background picture's edge colour) fills the sides.
+    bool screenFit = true;
+    bool screenBlackBorder = false;
     // [Accounts]: the server's connection string (empty: nothing is sent) and the kiosk's
     // name on it.
     QString accountsServer, accountsKiosk;

@@ -1,5 +1,7 @@
 #include "platform/surface.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <QPainter>
@@ -8,11 +10,21 @@ void FormSurface::resize(const QSize& size, const QColor& fill) {
     formColour_ = fill;
     image_ = QImage(size, QImage::Format_RGB32);
     image_.fill(fill);
+    layers_.clear();
     notify(image_.rect());
 }
 
 void FormSurface::notify(const QRect& rect) {
     const QRect clipped = rect.intersected(image_.rect());
+    // A layer drawn over in many small pieces (a dragged frame) is not worth keeping.
+    constexpr int kMaxOverdrawnPieces = 32;
+    for (size_t i = layers_.size(); i-- > 0;) {
+        SharpLayer& layer = layers_[i];
+        if (!rect.intersects(layer.target)) continue;
+        if (!rect.contains(layer.target)) layer.overdrawn += rect.intersected(layer.target);
+        if (rect.contains(layer.target) || layer.overdrawn.rectCount() > kMaxOverdrawnPieces)
+            layers_.erase(layers_.begin() + std::ptrdiff_t(i));
+    }
     if (changed && !clipped.isEmpty()) changed(clipped);
 }
 
@@ -46,9 +58,12 @@ QImage stretchNearest(const QImage& source, const QSize& size) {
     return out;
 }
 
-void FormSurface::stretchDraw(const QRect& target, const QImage& picture) {
+void FormSurface::stretchDraw(const QRect& target, const QImage& picture, const QImage& sharper) {
     if (picture.isNull() || target.isEmpty()) return;
     draw(target.topLeft(), stretchNearest(picture, target.size()));
+    const QImage& source = sharper.isNull() ? picture : sharper;
+    if (source.width() > target.width() || source.height() > target.height())
+        layers_.push_back(SharpLayer{target, source, QRegion()});
 }
 
 void FormSurface::erase(const QRect& rect, const QImage& background) {
@@ -86,4 +101,27 @@ void FormSurface::invertFocusRect(const QRect& rect) {
         if (right != left) flip(right, y);
     }
     notify(rect);
+}
+
+QColor edgeColour(const QImage& picture) {
+    const int w = picture.width(), h = picture.height();
+    if (w <= 0 || h <= 0) return Qt::black;
+    int64_t red = 0, green = 0, blue = 0, count = 0;
+    const auto add = [&](int x, int y) {
+        const QRgb c = picture.pixel(x, y);
+        red += qRed(c);
+        green += qGreen(c);
+        blue += qBlue(c);
+        ++count;
+    };
+    for (int x = 0; x < w; ++x) {
+        add(x, 0);
+        if (h > 1) add(x, h - 1);
+    }
+    for (int y = 1; y + 1 < h; ++y) {
+        add(0, y);
+        if (w > 1) add(w - 1, y);
+    }
+    return QColor(int((red + count / 2) / count), int((green + count / 2) / count),
+                  int((blue + count / 2) / count));
 }

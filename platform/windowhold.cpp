@@ -13,6 +13,9 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/scenescaling.h"
+#include "platform/screenlayout.h"
+
 namespace {
 constexpr int kPollMs = 250;
 
@@ -54,10 +57,39 @@ void askWindowManagerToShow(QWidget& form, QWidget& front) {
     send(xcb_window_t(front.winId()), "_NET_ACTIVE_WINDOW", kFromPager, XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
+// The window a convention-following window manager names on the root window, if it names
+// itself on that window too (a stale name left by a manager that ended does not).
+xcb_window_t supportingWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t check) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t named = XCB_WINDOW_NONE;
+    if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+        std::memcpy(&named, xcb_get_property_value(reply), sizeof named);
+    free(reply);
+    return named;
+}
 const QScreen* screenOf(const QWidget& window) {
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 }  // namespace
+
+bool windowManagerRunning() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return false;
+    const xcb_window_t named = supportingWindow(connection, root, check);
+    return named != XCB_WINDOW_NONE && supportingWindow(connection, named, check) == named;
+}
+
+QPoint sceneToScreen(const QWidget& window, const QPoint& scenePoint) {
+    const QScreen* screen = screenOf(window);
+    if (!screen) return scenePoint;
+    const QRect area = screen->geometry();
+    return area.topLeft() + sceneOrigin(area.size(), sceneFitted()) + scenePoint;
+}
 
 void centreOnScreen(QWidget& window) {
     centreOnScreen(window, window.frameGeometry().size());

@@ -4,10 +4,21 @@
 #include <QTimer>
 
 class QEvent;
+class QPoint;
 class QSize;
 class QWidget;
 
 // Where the kiosk's windows stand, whatever a window manager or a customer's keys try.
+
+// Whether an X window manager that follows the desktop conventions runs on the display the
+// application uses (false on other window systems).
+bool windowManagerRunning();
+
+// Where a point of the kiosk's 1024 x 768 scene stands on the screen of window, in the
+// coordinates windows are placed in: the scene is centred on the screen when it is fitted,
+// at the screen's corner otherwise (platform/screenlayout.h). A dialog whose place is fixed
+// in the scene moves its outer top-left corner there.
+QPoint sceneToScreen(const QWidget& window, const QPoint& scenePoint);
 
 // Centres a window on its screen by the size it shows, frame included. Called from a dialog's
 // showEvent, after the base class's (so the size is final and the place is set before the

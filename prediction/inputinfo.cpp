@@ -14,6 +14,7 @@
 
 #include "platform/dialogkeys.h"
 #include "platform/fonts.h"
+#include "platform/windowhold.h"
 
 namespace {
 // The dialog's outer rectangle on the screen, frame included.
@@ -64,7 +65,7 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     setFont(songFont(14));
     // Without a window frame the client fills the outer rectangle; showEvent takes the
     // frame off the client once the window system has one.
-    setGeometry(kOuter);
+    setGeometry(QRect(sceneToScreen(*this, kOuter.topLeft()), kOuter.size()));
     // No window manager may resize it.
     setFixedSize(kOuter.size());
 
@@ -185,6 +186,6 @@ void TFrmInputInfo::showEvent(QShowEvent* event) {
     if (frame.size() != kOuter.size()) {
         setFixedSize(width() - (frame.width() - kOuter.width()),
                      height() - (frame.height() - kOuter.height()));
-        move(kOuter.topLeft());
+        move(sceneToScreen(*this, kOuter.topLeft()));
     }
 }

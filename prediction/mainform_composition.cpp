@@ -56,6 +56,14 @@ void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight) {
 void TFrmMain::ShowNewResult() {
     ReprintSlot = 0;
     BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
+    // On a scaled screen the result is composed once more at the screen's own pixels, so
+    // the customer sees the board sharp rather than the result picture enlarged.
+    const qreal scale = devicePixelRatioF();
+    if (scale > 1.0)
+        BuildResultPicture(ResultSharpBitmap, qRound(ResultRect.width() * scale),
+                           qRound(ResultRect.height() * scale));
+    else
+        ResultSharpBitmap = QImage();
     EraseRect(Face1Rect);
     EraseRect(Face2Rect);
     ShowResult();
@@ -69,6 +77,6 @@ void TFrmMain::ShowResult() {
     EraseRect(ResultRect);
     const Rect target{ResultRect.Left + dx, ResultRect.Top + dy, ResultRect.Right - dx,
                       ResultRect.Bottom - dy};
-    Surface.stretchDraw(target.toQRect(), ResultBitmap);
+    Surface.stretchDraw(target.toQRect(), ResultBitmap, ResultSharpBitmap);
     DrawButtons();
 }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/captionbar.h"
 #include "support/testutil.h"
 
 #include <unistd.h>
@@ -128,7 +129,8 @@ const QString& demoTemplate(QString* error) {
 constexpr int kPollMs = 100;
 }  // namespace
 
-Desktop::Desktop(Server server) : kioskEnv_(QProcessEnvironment::systemEnvironment()) {
+Desktop::Desktop(Server server, QSize screen)
+    : screen_(screen), kioskEnv_(QProcessEnvironment::systemEnvironment()) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
@@ -153,10 +155,10 @@ Desktop::Desktop(Server server) : kioskEnv_(QProcessEnvironment::systemEnvironme
     // -displayfd picks a free display number and tells us which. -noreset: by default the
     // server resets when its last client leaves, and a program connecting during the reset
     // (a kiosk started after one that ended) is refused.
-    xvfb_->setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    xvfb_->setArguments(
+        {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     xvfb_->setChildProcessModifier([fd = fds[0]] { ::close(fd); });
     xvfb_->start();
     ::close(fds[1]);
@@ -390,7 +392,11 @@ bool Desktop::waitForKioskWindow(int timeoutMs) {
     while (timer.elapsed() < timeoutMs && (!kiosk_ || kioskRunning())) {
         const QStringList windows = visibleWindows(QStringLiteral("^Velmora$"));
         for (const QString& id : windows) {
-            if (windowGeometry(id).size() == QSize(1024, 768)) {
+            // Scaled, Qt rounds the window's size to whole scaled pixels: a 3840-pixel screen
+            // at 2.8125 is 1365 of them, 3839 of the screen's.
+            const QSize size = windowGeometry(id).size();
+            if (std::abs(size.width() - screen_.width()) <= 1 &&
+                std::abs(size.height() - screen_.height()) <= 1) {
                 windowId_ = id;
                 break;
             }
@@ -497,6 +503,10 @@ bool Desktop::clickInWindow(const QString& windowId, QPoint point) {
                     QStringLiteral("--window"), windowId, QString::number(point.x()),
                     QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1"),
                     QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("760")});
+}
+
+int Desktop::captionBar() const {
+    return windowManager_ ? 0 : kCaptionBarHeight;
 }
 
 QImage Desktop::screenshot(const QString& name) {

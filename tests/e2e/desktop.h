@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -49,7 +50,8 @@ class Desktop {
     // Which X server: a private Xvfb started here, or one that the test starts itself and
     // names with useDisplay() (the sound server is started either way).
     enum class Server { Xvfb, Own };
-    explicit Desktop(Server server = Server::Xvfb);
+    // screen: the private X server's size (the kiosk's own 1024 x 768 by default).
+    explicit Desktop(Server server = Server::Xvfb, QSize screen = QSize(1024, 768));
     ~Desktop();
 
     bool started() const { return !display_.isEmpty(); }
@@ -73,6 +75,9 @@ class Desktop {
     // Starts openbox with its own default configuration on this display and waits until it
     // manages windows; false (with error()) when it is not installed or did not start.
     bool startWindowManager();
+    // How far the kiosk's dialogs move their controls down: the caption bar it draws where no
+    // window manager runs.
+    int captionBar() const;
     // Records what the sound server's null sink plays, from its monitor with parec, as
     // 16-bit mono at kRecordingRate, from now until the Desktop ends.
     bool startRecording();
@@ -137,6 +142,7 @@ class Desktop {
     QString run(const QString& program, const QStringList& args, int timeoutMs, bool* ok);
 
   private:
+    QSize screen_;
     QTemporaryDir dir_;
     QTemporaryDir shots_;  // this test's screenshots, copied to the artifacts on failure
     QString display_;
@@ -161,7 +167,8 @@ class Desktop {
 class DesktopTest : public ::testing::Test {
   protected:
     DesktopTest() = default;
-    explicit DesktopTest(Desktop::Server server) : d(server) {}
+    explicit DesktopTest(Desktop::Server server, QSize screen = QSize(1024, 768))
+        : d(server, screen) {}
 
     // A key for the main form, which gets the focus back first.
     void press(const QString& keysym) {

@@ -9,12 +9,14 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/captionbar.h"
 #include "platform/errorbox.h"
 #include "platform/kioskapplication.h"
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--error-box") == 0) {
-        KioskApplication app(argc, argv);  // the kiosk's title and fonts
+        KioskApplication app(argc, argv);       // the kiosk's title and fonts
+        drawCaptionsWhereNoWindowManager(app);  // and its caption bar, as the kiosk's boxes
         showErrorBox(QString::fromUtf8(argv[2]));
         return 0;
     }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
+#include "platform/captionbar.h"
 #include "platform/littleendian.h"
 #include "printing/stats.h"
 #include "support/testutil.h"
@@ -72,8 +73,8 @@ int count(const QImage& image, const QRect& rect, const std::function<bool(QRgb)
 }
 
 // The head outline and crop frame are drawn in pure red; the camera picture has none.
-int redPixels(const QImage& screen) {
-    return count(screen, kWorkRect,
+int redPixels(const QImage& screen, const QRect& workArea = kWorkRect) {
+    return count(screen, workArea,
                  [](QRgb p) { return qRed(p) >= 240 && qGreen(p) <= 20 && qBlue(p) <= 20; });
 }
 
@@ -91,10 +92,43 @@ uint32_t dayCount(const QByteArray& image, int p, const QDate& date) {
     return 0;
 }
 
+// How the kiosk's 1024 x 768 scene stands on a screen of another size: its scale, and its
+// top-left corner in the screen's pixels (worked out by hand for each screen of the tests).
+struct SceneOnScreen {
+    QSize screen{1024, 768};
+    double scale = 1.0;
+    QPointF origin;
+};
+
 class Kiosk : public DesktopTest {
   protected:
     Kiosk() = default;
     explicit Kiosk(Desktop::Server server) : DesktopTest(server) {}
+    explicit Kiosk(const SceneOnScreen& scene)
+        : DesktopTest(Desktop::Server::Xvfb, scene.screen), scene_(scene) {}
+
+    bool scaled() const { return scene_.screen != QSize(1024, 768); }
+    void useScene(const SceneOnScreen& scene) { scene_ = scene; }
+    // The screen pixels that show only the inside of a scene rectangle (its edge pixels,
+    // blended with their neighbours by the scaling, are left out).
+    QRect at(const QRect& scene) const {
+        if (!scaled()) return scene;
+        const double s = scene_.scale;
+        const QPointF o = scene_.origin;
+        return QRect(QPoint(int(std::ceil(o.x() + scene.left() * s)) + 1,
+                            int(std::ceil(o.y() + scene.top() * s)) + 1),
+                     QPoint(int(std::floor(o.x() + (scene.right() + 1) * s)) - 2,
+                            int(std::floor(o.y() + (scene.bottom() + 1) * s)) - 2));
+    }
+    // Where a point of a dialog's client area (as laid out on the kiosk's own screen) shows
+    // in the dialog's window: under the caption bar the kiosk draws, scaled.
+    QPoint inDialog(const QPoint& client) const {
+        return (QPointF(client + QPoint(0, d.captionBar())) * scene_.scale).toPoint();
+    }
+    // Where a scene point shows on the screen.
+    QPoint at(const QPoint& scene) const {
+        return (scene_.origin + QPointF(scene) * scene_.scale).toPoint();
+    }
 
     void SetUp() override {
         if (!d.started()) GTEST_SKIP() << d.error().toStdString();
@@ -104,7 +138,18 @@ class Kiosk : public DesktopTest {
         ASSERT_EQ(background.size(), QSize(1024, 768));
     }
 
-    void start() { ASSERT_TRUE(d.startKiosk()) << d.kioskOutput().toStdString(); }
+    void start() {
+        ASSERT_TRUE(d.startKiosk()) << d.kioskOutput().toStdString();
+        if (!scaled()) return;
+        // Scaled, the start screen as the kiosk drew it is what the checks compare with.
+        const QRect all(QPoint(0, 0), scene_.screen);
+        // Drawn: button 1 shows where the screen's side (every screen here has one at its
+        // corner) does not.
+        background = waitForSettled(QStringLiteral("start"), all, [this](const QImage& s) {
+            return s.pixel(at(QPoint(77, 88))) != s.pixel(0, 0);
+        });
+        ASSERT_FALSE(background.isNull());
+    }
 
     // As waitFor, and the same in region on two screenshots in a row: a picture the form has
     // finished drawing, not one caught between two parts of its flush.
@@ -120,11 +165,12 @@ class Kiosk : public DesktopTest {
     }
 
     bool liveVideo(const QImage& s) const {
-        return redPixels(s) == 0 && differing(s, background, kWorkLeftEdge) > 0.9;
+        return redPixels(s, at(kWorkRect)) == 0 &&
+               differing(s, background, at(kWorkLeftEdge)) > 0.9;
     }
     bool showsResult(const QImage& s) const {
-        return differing(s, background, kResultLowerLeft) > 0.9 &&
-               differing(s, background, kResultRect) > 0.5;
+        return differing(s, background, at(kResultLowerLeft)) > 0.9 &&
+               differing(s, background, at(kResultRect)) > 0.5;
     }
 
     // Keypad + and the input dialog, which shows what the last confirmed run had.
@@ -133,10 +179,10 @@ class Kiosk : public DesktopTest {
         const QString dialog = d.waitForDialog(kInputCaption);
         ASSERT_FALSE(dialog.isEmpty()) << "no input dialog";
         if (couple != coupleShown_) {
-            ASSERT_TRUE(d.clickInWindow(dialog, kCoupleBox));
+            ASSERT_TRUE(d.clickInWindow(dialog, inDialog(kCoupleBox)));
         }
         if (couple && twins != twinsShown_) {
-            ASSERT_TRUE(d.clickInWindow(dialog, kTwinsBox));
+            ASSERT_TRUE(d.clickInWindow(dialog, inDialog(kTwinsBox)));
         }
         ASSERT_TRUE(d.key(QStringLiteral("Return")));
         ASSERT_TRUE(d.waitForWindowGone(dialog));
@@ -150,20 +196,24 @@ class Kiosk : public DesktopTest {
     // Enter on the live video, then Enter on the framing screen: face n cut.
     void cutFace(int n) {
         ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));
-        ASSERT_FALSE(waitFor(QStringLiteral("framing"), [](const QImage& s) {
-                         return redPixels(s) > 500;
+        ASSERT_FALSE(waitFor(QStringLiteral("framing"), [this](const QImage& s) {
+                         return redPixels(s, at(kWorkRect)) > 500;
                      }).isNull());
+        if (beforeCut) {
+            ASSERT_NO_FATAL_FAILURE(beforeCut());
+        }
         ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return")));
-        const QRect thumbnail = n == 1 ? kFace1Rect : kFace2Rect;
-        ASSERT_FALSE(waitFor(QStringLiteral("face-screen"), [thumbnail](const QImage& s) {
-                         return redPixels(s) == 0 && bluePlaceholderShare(s, thumbnail) < 0.05;
+        const QRect thumbnail = at(n == 1 ? kFace1Rect : kFace2Rect);
+        ASSERT_FALSE(waitFor(QStringLiteral("face-screen"), [&](const QImage& s) {
+                         return redPixels(s, at(kWorkRect)) == 0 &&
+                                bluePlaceholderShare(s, thumbnail) < 0.05;
                      }).isNull());
     }
 
     // Enter on the face screen: the result area. Returns the screen showing it.
     QImage compose() {
         [&] { ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Return"))); }();
-        return waitForSettled(QStringLiteral("result"), kResultRect,
+        return waitForSettled(QStringLiteral("result"), at(kResultRect),
                               [this](const QImage& s) { return showsResult(s); });
     }
 
@@ -212,7 +262,7 @@ class Kiosk : public DesktopTest {
             pdf = d.file(QStringLiteral("prints/") + pdfs.constFirst());
             // The dialog is gone and the form has painted the same result again.
             *after = waitFor(QStringLiteral("after-print"), [&](const QImage& s) {
-                return differing(s, shown, kResultRect) == 0;
+                return differing(s, shown, at(kResultRect)) == 0;
             });
         }();
         return pdf;
@@ -250,8 +300,11 @@ class Kiosk : public DesktopTest {
     }
 
     QImage background;
+    // Done on the framing screen before the cut (a drag of the crop frame, say).
+    std::function<void()> beforeCut;
 
   private:
+    SceneOnScreen scene_;
     bool coupleShown_ = true;  // the input dialog's start values
     bool twinsShown_ = false;
 };
@@ -508,16 +561,21 @@ TEST_F(Kiosk, EveryDialogIsTitledByItsCaptionAloneAndStandsInItsPlace) {
     // One person on the result screen: every dialog of the kiosk can open from there.
     ASSERT_FALSE(run(/*couple=*/false).isNull());
     const QRect centred;  // centred on the 1024 x 768 screen by its size
+    // The caption bar the kiosk draws adds its height to each dialog, but to the input
+    // dialog, whose outer size is fixed, and which places its controls under the bar.
+    const int bar = kCaptionBarHeight;
     const struct {
         QString caption;
         std::function<void()> open;
         QRect place;
     } dialogs[] = {
-        {kExitCaption, [this] { pressKeycode(kKeypadMultiply); }, QRect(405, 340, 214, 88)},
+        {kExitCaption, [this] { pressKeycode(kKeypadMultiply); },
+         QRect(405, 340 - bar / 2, 214, 88 + bar)},
         {kInputCaption, [this] { pressKeycode(kKeypadAdd); }, QRect(192, 107, 444, 307)},
-        {kPaperCaption, [this] { press(QStringLiteral("F6")); }, QRect(338, 315, 341, 113)},
-        {kMarginCaption, [this] { press(QStringLiteral("F2")); }, QRect(353, 304, 312, 134)},
-        {kReportCaption, [this] { press(QStringLiteral("F8")); }, QRect(114, 106, 796, 556)},
+        {kPaperCaption, [this] { press(QStringLiteral("F6")); }, QRect(338, 315, 341, 113 + bar)},
+        {kMarginCaption, [this] { press(QStringLiteral("F2")); }, QRect(353, 304, 312, 134 + bar)},
+        {kReportCaption, [this] { press(QStringLiteral("F8")); },
+         QRect(114, 106 - bar / 2, 796, 556 + bar)},
         {QStringLiteral("视频源"), [this] { press(QStringLiteral("Prior")); }, centred},
         {QStringLiteral("视频格式"), [this] { press(QStringLiteral("Next")); }, centred},
         {kPartnerCaption, [this] { press(QStringLiteral("F3")); }, centred},
@@ -538,6 +596,199 @@ TEST_F(Kiosk, EveryDialogIsTitledByItsCaptionAloneAndStandsInItsPlace) {
         ASSERT_TRUE(d.key(QStringLiteral("Escape")));
         ASSERT_TRUE(d.waitForWindowGone(id));
     }
+}
+
+// ---- Screens of other sizes ----------------------------------------------------------------
+
+// The scale is the smaller of width / 1024 and height / 768; the scene is centred in the
+// full-screen window, whose size Qt gives in scaled pixels (rounded), and the scene's corner
+// stands at a whole scaled pixel: origin = scale x ((window - scene) / 2, cut to whole).
+const SceneOnScreen kScreens[] = {
+    {{1920, 1080}, 1.40625, {170 * 1.40625, 0}},      // window 1365 x 768
+    {{1366, 768}, 1.0, {171, 0}},                     // unscaled, centred
+    {{1280, 1024}, 1.25, {0, 25 * 1.25}},             // window 1024 x 819
+    {{3840, 2160}, 2.8125, {170 * 2.8125, 0}},        // window 1365 x 768
+    {{1080, 1920}, 1.0546875, {0, 526 * 1.0546875}},  // portrait: window 1024 x 1820
+};
+
+class KioskOnScreen : public Kiosk, public ::testing::WithParamInterface<SceneOnScreen> {
+  protected:
+    KioskOnScreen() : Kiosk(GetParam()) {}
+};
+
+// Two colours within tolerance on every channel.
+bool near(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The mean colour of a picture's outermost ring of pixels, worked out here on its own.
+QRgb ringMean(const QImage& picture) {
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if (x != 0 && y != 0 && x != picture.width() - 1 && y != picture.height() - 1) continue;
+            const QRgb p = picture.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    return qRgb(int(std::lround(r / n)), int(std::lround(g / n)), int(std::lround(b / n)));
+}
+
+// The whole scene fills the screen's width or height, centred, with the background's edge
+// colour beside it; the buttons stand at their scaled places, and the input dialog and the
+// report at their scaled places with their fonts scaled.
+TEST_P(KioskOnScreen, TheSceneFillsTheScreenCentredWithItsDialogsInPlace) {
+    const SceneOnScreen& scene = GetParam();
+    const QImage mainPicture =
+        QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QImage& screen = background;
+    const double s = scene.scale;
+    const QRect fitted(scene.origin.toPoint(), (QSizeF(1024, 768) * s).toSize());
+    // The scene reaches two opposite edges of the screen.
+    EXPECT_TRUE((fitted.left() <= 1 && fitted.right() >= scene.screen.width() - 2) ||
+                (fitted.top() <= 1 && fitted.bottom() >= scene.screen.height() - 2))
+        << fitted.x() << "," << fitted.y() << " " << fitted.width() << "x" << fitted.height();
+    // Beside it, on both sides, the background picture's edge colour.
+    const QRgb edge = ringMean(mainPicture);
+    const QPoint sides[] = {
+        fitted.left() > 2 ? QPoint(fitted.left() / 2, scene.screen.height() / 2)
+                          : QPoint(scene.screen.width() / 2, fitted.top() / 2),
+        fitted.left() > 2
+            ? QPoint((fitted.right() + scene.screen.width()) / 2, scene.screen.height() / 2)
+            : QPoint(scene.screen.width() / 2, (fitted.bottom() + scene.screen.height()) / 2),
+    };
+    for (const QPoint& p : sides)
+        EXPECT_TRUE(near(screen.pixel(p), edge, 1)) << "side at " << p.x() << "," << p.y();
+    // The scene's four corners show the background's corners.
+    for (const QPoint& corner : {QPoint(2, 2), QPoint(1021, 2), QPoint(2, 765), QPoint(1021, 765)})
+        EXPECT_TRUE(near(screen.pixel(at(corner)), mainPicture.pixel(corner), 24))
+            << "corner " << corner.x() << "," << corner.y();
+    // The ten buttons, each in its normal picture, at its scaled place.
+    for (int i = 0; i < 10; ++i) {
+        const QImage button = QImage(d.file(QStringLiteral("button/%1-1.bmp").arg(QChar(u'a' + i))))
+                                  .convertToFormat(QImage::Format_RGB32);
+        for (const QPoint inButton : {QPoint(20, 23), QPoint(67, 10), QPoint(110, 36)}) {
+            const QPoint scenePoint = QPoint(10, 65 + 50 * i) + inButton;
+            EXPECT_TRUE(near(screen.pixel(at(scenePoint)), button.pixel(inButton), 40))
+                << "button " << i + 1 << " at " << inButton.x() << "," << inButton.y();
+        }
+    }
+
+    // The input dialog at its place in the scene, scaled; the report centred, scaled (its
+    // caption bar included).
+    const auto expectNear = [](const QRect& shown, const QRect& expected) {
+        EXPECT_LE(std::abs(shown.left() - expected.left()), 2);
+        EXPECT_LE(std::abs(shown.top() - expected.top()), 2);
+        EXPECT_LE(std::abs(shown.width() - expected.width()), 2);
+        EXPECT_LE(std::abs(shown.height() - expected.height()), 2);
+    };
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadAdd));
+    QString dialog = d.waitForDialog(kInputCaption);
+    ASSERT_FALSE(dialog.isEmpty()) << "no input dialog";
+    {
+        SCOPED_TRACE("input dialog");
+        expectNear(d.windowGeometry(dialog),
+                   QRect(at(QPoint(192, 107)), QSizeF(444 * s, 307 * s).toSize()));
+    }
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(d.waitForWindowGone(dialog));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("F8")));
+    dialog = d.waitForDialog(kReportCaption);
+    ASSERT_FALSE(dialog.isEmpty()) << "no report";
+    {
+        SCOPED_TRACE("report");
+        const QSize size = (QSizeF(796, 556 + kCaptionBarHeight) * s).toSize();
+        expectNear(d.windowGeometry(dialog),
+                   QRect(QPoint((scene.screen.width() - size.width()) / 2,
+                                (scene.screen.height() - size.height()) / 2),
+                         size));
+    }
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(d.waitForWindowGone(dialog));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KioskOnScreen, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<SceneOnScreen>& row) {
+                             return QStringLiteral("W%1xH%2")
+                                 .arg(row.param.screen.width())
+                                 .arg(row.param.screen.height())
+                                 .toStdString();
+                         });
+
+class KioskOnFullHd : public Kiosk {
+  protected:
+    KioskOnFullHd() : Kiosk(kScreens[0]) {}
+};
+
+// PDF pages as pictures (pdftoppm, 100 dpi), for comparing prints.
+QByteArray pageRaster(Desktop& d, const QString& pdf) {
+    bool ok = false;
+    const QString out = pdf + QStringLiteral("-page");
+    d.run(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-singlefile"), pdf, out},
+          60000, &ok);
+    EXPECT_TRUE(ok) << "pdftoppm (poppler-utils) failed on " << pdf.toStdString();
+    return readFile(out + QStringLiteral(".ppm"));
+}
+
+// A customer on a 1920 x 1080 screen, the crop frame dragged with the mouse at its scaled
+// place: the print is the page the same inputs give on the kiosk's own 1024 x 768 screen (the
+// print recalled from the archive there and printed again).
+TEST_F(KioskOnFullHd, ACustomerFromKeypadPlusToThePrintedPage) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The drag: the crop frame's middle (inside the frame, away from its handles) 40 scene
+    // pixels to the right; the head outline moves with it.
+    beforeCut = [&] {
+        const QImage before = d.screenshot(QStringLiteral("drag-before"));
+        const QPoint from = at(QPoint(526, 300)), to = at(QPoint(566, 300));
+        ASSERT_TRUE(d.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+             QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
+             QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(to.x()),
+             QString::number(to.y()), QStringLiteral("mouseup"), QStringLiteral("1")}));
+        const QImage after = waitFor(QStringLiteral("dragged"), [&](const QImage& s) {
+            return differing(s, before, at(kWorkRect)) > 0.01 && redPixels(s, at(kWorkRect)) > 500;
+        });
+        ASSERT_FALSE(after.isNull()) << "the drag moved nothing";
+    };
+    const QImage result = run(/*couple=*/false);
+    ASSERT_FALSE(result.isNull());
+    beforeCut = nullptr;
+    QImage printed;
+    const QString pdf = print(0, result, &printed);
+    ASSERT_FALSE(pdf.isEmpty());
+    expectPaper(pdf, sheetPoints(105, 148));
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
+
+    // The same kiosk unfitted ([Screen] Fit=0): the scene unscaled at the screen's corner, as
+    // on the kiosk's own 1024 x 768 screen. Space, keypad 1 and F2 print that customer again.
+    QFile config(d.file(QStringLiteral("config.dat")));
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    ASSERT_GT(config.write("\r\n[Screen]\r\nFit=0\r\n"), 0);
+    config.close();
+    useScene(SceneOnScreen{kScreens[0].screen, 1.0, {0, 0}});
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QImage button = QImage(d.file(QStringLiteral("button/a-1.bmp")));
+    EXPECT_TRUE(near(background.pixel(77, 88), button.pixel(67, 23), 0)) << "not at the corner";
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("space")));
+    ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypad[1]));
+    const QImage recalled =
+        waitForSettled(QStringLiteral("recalled"), at(kResultRect),
+                       [this](const QImage& shot) { return showsResult(shot); });
+    ASSERT_FALSE(recalled.isNull()) << "the archived print was not recalled";
+    QImage again;
+    const QString reprinted = print(1, recalled, &again);
+    ASSERT_FALSE(reprinted.isEmpty());
+    const QByteArray page = pageRaster(d, pdf);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page == pageRaster(d, reprinted))
+        << "the page printed on the scaled screen differs from the one printed unscaled";
 }
 
 // ---- Under a window manager ---------------------------------------------------------------
@@ -737,7 +988,8 @@ TEST_F(Kiosk, ExitQuestionCentredAndEnterPressesTheFocusedButton) {
     ASSERT_NO_FATAL_FAILURE(pressKeycode(kKeypadMultiply));
     const QString question = d.waitForDialog(kExitCaption);
     ASSERT_FALSE(question.isEmpty()) << "no exit question";
-    EXPECT_EQ(d.windowGeometry(question), QRect(405, 340, 214, 88));
+    EXPECT_EQ(d.windowGeometry(question),
+              QRect(405, 340 - d.captionBar() / 2, 214, 88 + d.captionBar()));
     ASSERT_TRUE(d.key(QStringLiteral("Tab")));
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
     ASSERT_TRUE(d.waitForWindowGone(question));
@@ -754,7 +1006,8 @@ TEST_F(Kiosk, PaperDialogShowsTheWholeCurrentPaper) {
     song.setPixelSize(14);
     const int textWidth = QFontMetrics(song).horizontalAdvance(QStringLiteral("当前纸张:A4"));
     ASSERT_GT(textWidth, 60);
-    const QRect band(24, 78, 160, 20);  // around the label, in the dialog's client area
+    // Around the label, in the dialog's client area.
+    const QRect band(24, 78 + d.captionBar(), 160, 20);
     QImage labels[3];
     for (int paper = 1; paper <= 3; ++paper) {
         SCOPED_TRACE(paper);
@@ -818,9 +1071,10 @@ TEST_F(Kiosk, ReportClickOnTheSelectedMonthShowsItsDays) {
     const QImage before = d.windowPicture(report, QStringLiteral("report-before"));
     ASSERT_FALSE(before.isNull());
     // The day grid's first row, selected and empty until the month's days are shown.
-    const QRect dayRows(609, 22 + 14, 183, 14);
-    const QRect dayTitle(617, 4, 150, 18);
-    ASSERT_TRUE(d.clickInWindow(report, QPoint(354 + 60, 23 + 22 + 11)));  // month row 1
+    const int bar = d.captionBar();
+    const QRect dayRows(609, 22 + 14 + bar, 183, 14);
+    const QRect dayTitle(617, 4 + bar, 150, 18);
+    ASSERT_TRUE(d.clickInWindow(report, QPoint(354 + 60, 23 + 22 + 11 + bar)));  // month row 1
     const QImage after = waitFor(QStringLiteral("report-after"), [&](const QImage& s) {
         const QImage shown = s.copy(place);
         return differing(shown, before, dayRows) > 0.01 &&

@@ -37,8 +37,11 @@ TEST(KioskSettingsTest, EveryKeyOfTheTableIsRead) {
         SCOPED_TRACE(std::string(key.section) + " " + key.key);
         QByteArray value = "queue-page";
         if (key.kind == SettingKey::Kind::Integer) {
-            value = QByteArray::number(key.def + 1);
-            ASSERT_TRUE(key.inRange(key.def + 1));
+            // Another value the key takes: one above its default, or below where that is
+            // outside its range (a switch that is on by default).
+            const int32_t other = key.inRange(key.def + 1) ? key.def + 1 : key.def - 1;
+            ASSERT_TRUE(key.inRange(other));
+            value = QByteArray::number(other);
         } else if (*key.form) {
             value = "640x480@30";
         }
@@ -62,6 +65,12 @@ TEST(KioskSettingsTest, ValuesAsTheKioskUsesThem) {
          [](const KioskSettings& s) { return s.fullResolution; }},
         {"[Print]\r\nFullResolution=yes\r\n",
          [](const KioskSettings& s) { return !s.fullResolution; }},
+        // The scene fits the screen unless Fit is 0; only Border=1 makes the sides black.
+        {"[Screen]\r\nFit=0\r\nBorder=1\r\n",
+         [](const KioskSettings& s) { return !s.screenFit && s.screenBlackBorder; }},
+        {"[Screen]\r\nFit=5\r\nBorder=2\r\n",
+         [](const KioskSettings& s) { return s.screenFit && !s.screenBlackBorder; }},
+        {"", [](const KioskSettings& s) { return s.screenFit && !s.screenBlackBorder; }},
         {"[Printer]\r\nName=PDF\r\nResolution=0\r\n",
          [](const KioskSettings& s) {
              return s.printerName == QLatin1String("PDF") && s.printerResolution == 300;
