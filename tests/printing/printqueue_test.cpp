@@ -140,8 +140,25 @@ QString cupsPdfOutputFolder() {
 }
 
 // One scheduler for the whole binary, listening on a socket in a folder of its own.
+// Who may do what at a scheduler: anyone anything (the tests' own), or as Debian's policy
+// has it, the queue operations only @SYSTEM (root here) and the job operations a job's owner.
+const char* const kAnyonePolicy =
+    "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+const char* const kSystemPolicy =
+    "DefaultAuthType Basic\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+    "<Policy default>\n"
+    "  <Limit Send-Document Hold-Job Release-Job Restart-Job Cancel-Job>\n"
+    "    Require user @OWNER @SYSTEM\n    Order deny,allow\n  </Limit>\n"
+    "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer Pause-Printer Resume-Printer "
+    "Enable-Printer Disable-Printer CUPS-Accept-Jobs CUPS-Reject-Jobs>\n"
+    "    AuthType Default\n    Require user @SYSTEM\n    Order deny,allow\n  </Limit>\n"
+    "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+
 class Scheduler {
   public:
+    explicit Scheduler(const char* policy = kAnyonePolicy) : policy_(policy) {}
+
     QString why;  // why it could not start, for the skip message
 
     bool start() {
@@ -175,16 +192,13 @@ class Scheduler {
                            "FileDevice Yes\nServerBin %1/bin\n")
                 .arg(root)
                 .toLocal8Bit());
-        writeFile(
-            root + QStringLiteral("/etc/cupsd.conf"),
-            QStringLiteral("Listen %1\nLogLevel info\nBrowsing No\nWebInterface No\n"
-                           "PreserveJobFiles Yes\nJobRetryInterval %2\n"
-                           "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
-                           "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                           "  </Limit>\n</Policy>\n")
-                .arg(socket)
-                .arg(kRetrySeconds)
-                .toLocal8Bit());
+        writeFile(root + QStringLiteral("/etc/cupsd.conf"),
+                  QStringLiteral("Listen %1\nLogLevel info\nBrowsing No\nWebInterface No\n"
+                                 "PreserveJobFiles Yes\nJobRetryInterval %2\n%3")
+                      .arg(socket)
+                      .arg(kRetrySeconds)
+                      .arg(QLatin1String(policy_))
+                      .toLocal8Bit());
         cupsd_.setProcessChannelMode(QProcess::MergedChannels);
         cupsd_.start(kCupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
                               root + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
@@ -297,6 +311,7 @@ class Scheduler {
         }
         return true;
     }
+    const char* policy_;
     QTemporaryDir base_{QDir::tempPath() + QStringLiteral("/velmora-cups-XXXXXX")};
     QProcess cupsd_;
 };
@@ -1230,6 +1245,134 @@ const QByteArray kSystemBus =
   </policy>
 </busconfig>
 )sh";
+
+// The kiosk user's one right of CUPS's administration: enabling a stopped queue, which
+// polkit gives the members of group velmora-printer through cups-pk-helper by the package's
+// rule. A scheduler with Debian's policy, a D-Bus system bus, polkitd and cups-pk-helper of
+// the test's own run in a mount namespace whose /etc/polkit-1/rules.d holds only the
+// package's rule and whose /etc/passwd and /etc/group know two users: one in the group, one
+// not. Each runs the kiosk's enableQueue (velmora_enable_probe) or a method it must not have.
+const char* const kRightScript = R"sh(
+set -u
+mount --bind "$T/rules" /etc/polkit-1/rules.d
+mount --bind "$T/passwd" /etc/passwd
+mount --bind "$T/group" /etc/group
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$T/bus.sock"
+dbus-daemon --nofork --config-file="$T/bus.conf" & bus=$!
+i=0; while [ ! -S "$T/bus.sock" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done
+/usr/lib/polkit-1/polkitd --no-debug >"$T/polkitd.log" 2>&1 & polkit=$!
+CUPS_SERVER="$SOCK" "$HELPER" >"$T/helper.log" 2>&1 & helper=$!
+owned() {
+  dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
+}
+i=0
+until owned org.freedesktop.PolicyKit1 && owned org.opensuse.CupsPkHelper.Mechanism; do
+  i=$((i+1)); [ $i -gt 200 ] && { echo "no polkitd or cups-pk-helper on the bus"; break; }
+  sleep 0.05
+done
+setpriv --reuid="$AS" --regid="$AS" --init-groups env -i PATH=/usr/bin:/bin HOME=/ \
+  CUPS_SERVER="$SOCK" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
+  QT_QPA_PLATFORM=offscreen sh -c "$RUN"
+status=$?
+kill $helper $polkit $bus 2>/dev/null
+wait 2>/dev/null
+exit $status
+)sh";
+
+TEST_F(PrintQueue, OnlyTheKioskUserMayEnableAStoppedQueue) {
+    const QString helper = QStringLiteral("/usr/lib/x86_64-linux-gnu/cups-pk-helper-mechanism");
+    for (const QString& program :
+         {QStringLiteral("/usr/lib/polkit-1/polkitd"), helper,
+          QStringLiteral("/usr/bin/dbus-daemon"), QStringLiteral("/usr/bin/unshare")})
+        ASSERT_TRUE(QFileInfo::exists(program))
+            << program.toStdString() << " is missing (packages polkitd, cups-pk-helper, dbus)";
+    Scheduler guarded(kSystemPolicy);
+    ASSERT_TRUE(guarded.start()) << guarded.why.toStdString();
+    const QString queue = QStringLiteral("Guarded");
+    ASSERT_TRUE(
+        guarded
+            .lp(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-E"),
+                                            QStringLiteral("-v"), QStringLiteral("file:/dev/null")})
+            .ok);
+
+    // Everything the users run lies in a folder anyone may enter.
+    QTemporaryDir t;
+    ASSERT_TRUE(t.isValid());
+    const QFileDevice::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(t.path(), everyone);
+    const QString probe = t.filePath(QStringLiteral("velmora_enable_probe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BUILD_DIR "/velmora_enable_probe"), probe));
+    QFile::setPermissions(probe, everyone);
+    QDir(t.path()).mkdir(QStringLiteral("rules"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../packaging/velmora-printer-enable.rules"),
+        t.filePath(QStringLiteral("rules/60-velmora-printer-enable.rules"))));
+    const int granted = 61001, other = 61002, group = 61003;
+    ASSERT_TRUE(writeFile(t.filePath(QStringLiteral("passwd")),
+                          readFile(QStringLiteral("/etc/passwd")) +
+                              QStringLiteral("velmora-granted:x:%1:%1::/:/bin/sh\n"
+                                             "velmora-other:x:%2:%2::/:/bin/sh\n")
+                                  .arg(granted)
+                                  .arg(other)
+                                  .toLatin1()));
+    ASSERT_TRUE(writeFile(t.filePath(QStringLiteral("group")),
+                          readFile(QStringLiteral("/etc/group")) +
+                              QStringLiteral("velmora-granted:x:%1:\nvelmora-other:x:%2:\n"
+                                             "velmora-printer:x:%3:velmora-granted\n")
+                                  .arg(granted)
+                                  .arg(other)
+                                  .arg(group)
+                                  .toLatin1()));
+    ASSERT_TRUE(writeFile(
+        t.filePath(QStringLiteral("bus.conf")),
+        QString::fromLatin1(kSystemBus).arg(t.filePath(QStringLiteral("bus.sock"))).toLatin1()));
+
+    const QString deleteQueue =
+        QStringLiteral(
+            "dbus-send --system --print-reply --dest=org.opensuse.CupsPkHelper.Mechanism "
+            "/ org.opensuse.CupsPkHelper.Mechanism.PrinterDelete string:%1")
+            .arg(queue);
+    const struct {
+        const char* what;
+        int user;
+        QString run;
+        bool allowed;
+        bool stillStopped;
+    } rows[] = {
+        {"a user outside the group: the kiosk's enable is refused", other, probe + u' ' + queue,
+         false, true},
+        {"the kiosk user: no other method, such as deleting the queue", granted, deleteQueue, false,
+         true},
+        {"the kiosk user: the kiosk's enable", granted, probe + u' ' + queue, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(guarded.lp(QStringLiteral("cupsdisable"), {queue}).ok);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("T"), t.path());
+        env.insert(QStringLiteral("SOCK"), guarded.socket);
+        env.insert(QStringLiteral("HELPER"), helper);
+        env.insert(QStringLiteral("AS"), QString::number(r.user));
+        env.insert(QStringLiteral("RUN"), r.run);
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"),
+                                              QStringLiteral("-c"), QLatin1String(kRightScript)});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(run.readAll());
+        std::cout << r.what << ": " << said.trimmed().toStdString() << '\n';
+        EXPECT_EQ(run.exitCode() == 0, r.allowed) << said.toStdString();
+        const ToolRun state = guarded.lp(QStringLiteral("lpstat"), {QStringLiteral("-p"), queue});
+        EXPECT_TRUE(state.ok) << "the queue is gone: " << state.output.toStdString();
+        EXPECT_EQ(state.output.contains(QStringLiteral("disabled")), r.stillStopped)
+            << state.output.toStdString();
+    }
+    guarded.stop();
+}
 
 int unusedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
