@@ -243,8 +243,9 @@ void TFrmMain::ResumePrintJob(const QString& queue, int jobId, PrinterTrouble ki
 
 bool TFrmMain::ConfirmPrintDespiteTrouble() {
     if (PrintedQueue.isEmpty() || PrintedJobId <= 0) return true;
-    // An unanswered question goes on: the print's own questions of the service find out.
-    const JobStatus status = queryJob(PrintedQueue, PrintedJobId, kCupsAnswerMs);
+    // An unanswered question goes on: the print's own questions of the service find out. The
+    // watch's short bound keeps a hung service from doubling the attendant's wait.
+    const JobStatus status = queryJob(PrintedQueue, PrintedJobId, PrintJobWatch::kQueryTimeoutMs);
     const QString question = pileUpQuestion(PrintedQueue, status);
     if (question.isEmpty()) return true;
     // The watch asks nothing more about the last job meanwhile: this question covers it.
