@@ -294,10 +294,23 @@ class TFrmMain : public QWidget {
     void WatchPrintJob(const QString& queue, int jobId);
     PrintJobWatch* PrintWatcher();            // the job watch, made and connected on first use
     void PrintJobFault(const QString& text);  // the box "打印机出错：" + the trouble's text
+    // The question "打印机出错：" + the text of a trouble the attendant resumes (a held job, a
+    // stopped queue): Enter releases the job or enables the queue, F7 or Esc gives it up, the
+    // close box leaves it waiting.
+    void ResumePrintJob(const QString& queue, int jobId, PrinterTrouble kind, const QString& text);
+    // Before a print: true when it may go on. While the last print's job is held or its queue
+    // stopped, the attendant is asked first (and the queue enabled when the answer is Enter).
+    bool ConfirmPrintDespiteTrouble();
+    // The kiosk's question box sized to text: its modal result (TFrmMessageBox::ResultOk for
+    // Enter, ResultCancel for F7 or Esc, 0 for the close box).
+    int AskPrinterQuestion(const QString& text);
 
     // Written by PrintResult (PrintedPaper), WatchPrintJob, LoadStats and CountPrint.
     uint8_t PrintedPaper = 0;
     PrintJobWatch* PrintWatch = nullptr;  // follows the last job sent to a queue
+    // Written by ResumePrintJob: a question about a job is open; the job given up.
+    bool AskingAboutPrinter = false;
+    int GivenUpJobId = 0;
     QByteArray StatsImage;
     // Written by PrintResult: what the journal keeps of the print being recorded.
     QString PrintedQueue;

@@ -1,5 +1,7 @@
 #include "app/messagebox.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -73,6 +75,16 @@ TFrmMessageBox::TFrmMessageBox(QWidget* parent)
     useKioskDialogKeys(*this, {.confirm = [this] { done(kOk); },
                                .cancel = [this] { done(kCancel); },
                                .enterPressesFocusedButton = true});
+}
+
+void TFrmMessageBox::fitText(int labelWidth) {
+    const int labelHeight = std::max(31, Label1->heightForWidth(labelWidth));
+    Label1->setGeometry(62, 16, labelWidth, labelHeight);
+    const int width = 62 + labelWidth + 12;
+    const int buttonsTop = 16 + labelHeight + 9;
+    Button1->move(width / 2 - 64 - 12, buttonsTop);
+    Button2->move(width / 2 + 12, buttonsTop);
+    setFixedSize(width, buttonsTop + 23 + 9);
 }
 
 void TFrmMessageBox::showEvent(QShowEvent* event) {

@@ -23,6 +23,10 @@ class TFrmMessageBox : public QDialog {
     QPushButton* Button1;  // "确定"
     QPushButton* Button2;  // "取消"
 
+    // Makes the box as wide as labelWidth needs and as tall as Label1's text then is, the
+    // buttons under it: for a question of several lines (the printer's).
+    void fitText(int labelWidth);
+
   protected:
     void showEvent(QShowEvent* event) override;
 };

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QRegularExpression>
 
 #include <cups/cups.h>
@@ -424,4 +427,78 @@ JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
 
 bool isJobOver(const JobStatus& status) {
     return status.answered && status.jobState >= IPP_JSTATE_CANCELED;
+}
+
+namespace {
+
+// No question of the kiosk's may wait for a password: libcups would ask on the terminal.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
+
+// One operation on job jobId of queue; empty when the service did it.
+QString jobOperation(ipp_op_t operation, const QString& queue, int jobId) {
+    Session session(kCupsAnswerMs);
+    if (!session.open()) return refusalText(PrintRefusal::NotAnswering, queue, QString());
+    cupsSetPasswordCB2(noPassword, nullptr);
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(queue).toUtf8().constData());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippDelete(cupsDoRequest(session.http(), request, "/jobs/"));
+    cupsSetPasswordCB2(nullptr, nullptr);
+    if (session.expired()) return refusalText(PrintRefusal::NotAnswering, queue, QString());
+    return failed(cupsLastError()) ? lastCupsError() : QString();
+}
+
+const QString kPkHelper = QStringLiteral("org.opensuse.CupsPkHelper.Mechanism");
+
+// cups-pk-helper's PrinterSetEnabled: runs as root, asks polkit whether the caller may.
+QString enableThroughPkHelper(const QString& queue) {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return QStringLiteral("no D-Bus system bus: ") + bus.lastError().message();
+    QDBusMessage call = QDBusMessage::createMethodCall(kPkHelper, QStringLiteral("/"), kPkHelper,
+                                                       QStringLiteral("PrinterSetEnabled"));
+    call << queue << true;
+    // polkit must not ask anyone: a rule allows the kiosk's user, or the call fails.
+    call.setInteractiveAuthorizationAllowed(false);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, kCupsAnswerMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return QStringLiteral("cups-pk-helper: ") + reply.errorName() + QStringLiteral(": ") +
+               reply.errorMessage();
+    const QString error =
+        reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    return error.isEmpty() ? QString() : QStringLiteral("cups-pk-helper: ") + error;
+}
+
+}  // namespace
+
+QString releaseJob(const QString& queue, int jobId) {
+    return jobOperation(IPP_OP_RELEASE_JOB, queue, jobId);
+}
+
+QString cancelJob(const QString& queue, int jobId) {
+    return jobOperation(IPP_OP_CANCEL_JOB, queue, jobId);
+}
+
+QString enableQueue(const QString& queue) {
+    {
+        Session session(kCupsAnswerMs);
+        if (!session.open()) return refusalText(PrintRefusal::NotAnswering, queue, QString());
+        cupsSetPasswordCB2(noPassword, nullptr);
+        ipp_t* request = queueRequest(IPP_OP_RESUME_PRINTER, queue, {"printer-state"});
+        ippDelete(cupsDoRequest(session.http(), request, "/admin/"));
+        cupsSetPasswordCB2(nullptr, nullptr);
+        if (session.expired()) return refusalText(PrintRefusal::NotAnswering, queue, QString());
+        const ipp_status_t status = cupsLastError();
+        if (!failed(status)) return QString();
+        // Only a user outside @SYSTEM goes on to the helper; any other failure is the queue's.
+        if (status != IPP_STATUS_ERROR_FORBIDDEN && status != IPP_STATUS_ERROR_NOT_AUTHORIZED &&
+            status != IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED)
+            return lastCupsError();
+    }
+    return enableThroughPkHelper(queue);
 }

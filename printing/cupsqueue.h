@@ -85,3 +85,19 @@ JobStatus queryJob(const QString& queue, int jobId, int timeoutMs);
 
 // True when the job is over: canceled, aborted or completed.
 bool isJobOver(const JobStatus& status);
+
+// The kiosk's answers to a job that waits (printing/printertrouble.h, attendantResumes). Each
+// asks the print service within kCupsAnswerMs and returns empty when it did so, else the
+// service's reason (or why it was not asked). None asks for a password.
+
+// Release-Job: a held job prints now. CUPS lets the job's owner do it.
+QString releaseJob(const QString& queue, int jobId);
+
+// Cancel-Job: the kiosk gives its own job up. CUPS lets the job's owner do it.
+QString cancelJob(const QString& queue, int jobId);
+
+// Resume-Printer: a stopped queue prints its waiting jobs again. CUPS lets only its @SYSTEM
+// users do it (root, SystemGroup); for any other user the kiosk asks cups-pk-helper on the
+// system bus (PrinterSetEnabled), which polkit lets the kiosk's user do by the rule
+// velmora-kiosk setup installs (action org.opensuse.cupspkhelper.mechanism.printer-enable).
+QString enableQueue(const QString& queue);

@@ -42,6 +42,11 @@ void PrintJobWatch::take(const JobStatus& status) {
         notConnected_.invalidate();
     else if (!notConnected_.isValid())
         notConnected_.start();
+    // A job released or a queue enabled may wait again (the printer is still broken): the
+    // attendant is asked again then.
+    told_.removeIf([&troubles](PrinterTrouble kind) {
+        return attendantResumes(kind) && !troubles.contains(kind);
+    });
     const QString queue = queue_;
     const int jobId = jobId_;
     for (const PrinterTrouble kind : troubles) {

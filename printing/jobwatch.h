@@ -24,7 +24,8 @@ enum class JobOutcome {
 // is over, and tells each kind of trouble that keeps its print from coming out
 // (printing/printertrouble.h) once, as soon as the print service shows it: a held, canceled
 // or aborted job, a device that needs a person (out of paper, jammed, cover open, out of ink,
-// offline, not connected for more than kNotConnectedGraceMs), a stopped queue. The print
+// offline, not connected for more than kNotConnectedGraceMs), a stopped queue. A job held or
+// a queue stopped is told again when it waits again after it went on. The print
 // service is asked on a worker thread every poll interval with a short bound, so a service
 // that does not answer never holds up the kiosk.
 class PrintJobWatch : public QObject {

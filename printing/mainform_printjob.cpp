@@ -1,5 +1,8 @@
 // The paper dialog and the print job of the main form.
 #include <QBuffer>
+
+#include <cups/ipp.h>
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +10,7 @@
 #include <QPdfWriter>
 
 #include "app/mainform.h"
+#include "app/messagebox.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
@@ -25,6 +29,7 @@ const QString kDisclaimer = QStringLiteral("本测试结果纯属娱乐");
 const QString kPrinterFault = QStringLiteral("打印机出错：");
 constexpr int kDisclaimerPoints = 9;
 constexpr int kMarginDialogOk = 1;
+constexpr int kPrinterQuestionWidth = 420;  // the printer's questions, several lines
 
 // Draws the one page: the picture stretched smoothly into its rectangle, the disclaimer in
 // black without a background box, right-aligned under the picture.
@@ -82,6 +87,7 @@ void TFrmMain::ChoosePaper() {
 
 void TFrmMain::PrintResult() {
     NoteActivity();
+    if (!ConfirmPrintDespiteTrouble()) return;  // nothing printed, counted or saved
 
     {
         TFrmPrintMargin dialog(this);
@@ -163,13 +169,16 @@ PrintJobWatch* TFrmMain::PrintWatcher() {
     if (!PrintWatch) {
         PrintWatch = new PrintJobWatch(services_.jobPollInterval, this);
         connect(PrintWatch, &PrintJobWatch::trouble, this,
-                [this](const QString& queue, int jobId, PrinterTrouble, const QString& text) {
+                [this](const QString& queue, int jobId, PrinterTrouble kind, const QString& text) {
                     // The journal keeps the print service's words, which the owner's reports
                     // read the same in every shop; the attendant reads the whole text.
                     const QString said = serviceMessageOf(text);
                     JournalOutcome(queue, jobId,
                                    QStringLiteral("fault: ") + (said.isEmpty() ? text : said));
-                    PrintJobFault(text);
+                    if (attendantResumes(kind))
+                        ResumePrintJob(queue, jobId, kind, text);
+                    else if (jobId != GivenUpJobId)
+                        PrintJobFault(text);  // a job given up was told how to reprint
                 });
         connect(PrintWatch, &PrintJobWatch::finished, this,
                 [this](const QString& queue, int jobId, JobOutcome outcome) {
@@ -190,4 +199,64 @@ void TFrmMain::WatchPrintJob(const QString& queue, int jobId) {
 
 void TFrmMain::PrintJobFault(const QString& text) {
     showErrorBox(kPrinterFault + text);
+}
+
+int TFrmMain::AskPrinterQuestion(const QString& text) {
+    TFrmMessageBox dialog;  // no owner: centred on the screen
+    dialog.setWindowTitle(QStringLiteral("Velmora"));
+    dialog.Label1->setText(text);
+    dialog.fitText(kPrinterQuestionWidth);
+    return dialog.exec();
+}
+
+void TFrmMain::ResumePrintJob(const QString& queue, int jobId, PrinterTrouble kind,
+                              const QString& text) {
+    // The box open already asks about the job (it waited again meanwhile).
+    if (AskingAboutPrinter) return;
+    AskingAboutPrinter = true;
+    const int answer = AskPrinterQuestion(kPrinterFault + text);
+    AskingAboutPrinter = false;
+    // The close box answers nothing: the job waits, as the print service has it.
+    if (answer != TFrmMessageBox::ResultOk && answer != TFrmMessageBox::ResultCancel) return;
+    if (answer == TFrmMessageBox::ResultOk) {
+        const QString error =
+            kind == PrinterTrouble::QueueStopped ? enableQueue(queue) : releaseJob(queue, jobId);
+        if (error.isEmpty()) return;
+        if (kind == PrinterTrouble::QueueStopped) {
+            PrintJobFault(resumeNoteText(ResumeNote::NotEnabled, queue, error));
+            return;
+        }
+        // A job no longer held went on by itself meanwhile: nothing to tell.
+        const JobStatus status = queryJob(queue, jobId, kCupsAnswerMs);
+        if (!status.answered || status.jobState == IPP_JSTATE_HELD)
+            PrintJobFault(resumeNoteText(ResumeNote::NotReleased, queue, error));
+        return;
+    }
+    GivenUpJobId = jobId;
+    const QString error = cancelJob(queue, jobId);
+    if (error.isEmpty()) return;
+    // Too late to give it up: the printer has printed it, and a reprint would be a second page.
+    const JobStatus status = queryJob(queue, jobId, kCupsAnswerMs);
+    if (status.jobState == IPP_JSTATE_COMPLETED)
+        PrintJobFault(resumeNoteText(ResumeNote::AlreadyOut, queue, error));
+}
+
+bool TFrmMain::ConfirmPrintDespiteTrouble() {
+    if (PrintedQueue.isEmpty() || PrintedJobId <= 0) return true;
+    // An unanswered question goes on: the print's own questions of the service find out. The
+    // watch's short bound keeps a hung service from doubling the attendant's wait.
+    const JobStatus status = queryJob(PrintedQueue, PrintedJobId, PrintJobWatch::kQueryTimeoutMs);
+    const QString question = pileUpQuestion(PrintedQueue, status);
+    if (question.isEmpty()) return true;
+    // The watch asks nothing more about the last job meanwhile: this question covers it.
+    const bool asking = AskingAboutPrinter;
+    AskingAboutPrinter = true;
+    const bool confirmed = AskPrinterQuestion(kPrinterFault + question) == TFrmMessageBox::ResultOk;
+    AskingAboutPrinter = asking;
+    if (!confirmed) return false;
+    if (status.printerState != IPP_PSTATE_STOPPED) return true;
+    const QString error = enableQueue(PrintedQueue);
+    if (error.isEmpty()) return true;
+    PrintJobFault(resumeNoteText(ResumeNote::NotEnabled, PrintedQueue, error));
+    return false;
 }

@@ -22,6 +22,12 @@ struct TroubleRow {
 // print goes on once fixed; a kind whose job will not come out says how to print it again
 // (Space and keypad 1 bring back the latest print, F2 prints it).
 const char* const kWaits = "修好后照片会接着打印。";
+// A waiting job: the attendant fixes the printer and answers the box.
+const char* const kFixThenEnter =
+    "请修好打印机（检查纸张、色带、电源和连接线），然后按回车键，照片就会打印出来；"
+    "按F7或Esc放弃这张照片，之后可以按空格键和小键盘1调出它，再按F2重新打印。";
+const char* const kRetriesLater = "打印机过几分钟会自动再试。";
+const char* const kHeldByAnyone = "它不会自动打印。";
 const char* const kReprint =
     "照片没有打印出来。请修好打印机，然后按空格键和小键盘1调出这张照片，"
     "再按F2重新打印。";
@@ -55,11 +61,7 @@ const TroubleRow kTroubles[] = {
      "请检查打印机的电源和连接线，",
      Source::Printer},
     {PrinterTrouble::DeviceError, {}, "出现故障", "请检查打印机，", Source::Printer},
-    {PrinterTrouble::QueueStopped,
-     {},
-     "的打印队列已停止",
-     "请修好打印机，再请技术人员启用打印队列（cupsenable %1），",
-     Source::Printer},
+    {PrinterTrouble::QueueStopped, {}, "的打印队列已停止", "照片在等待打印。", Source::Printer},
     {PrinterTrouble::JobHeld, {}, "的打印任务被挂起", "", Source::Job},
     {PrinterTrouble::JobCanceledAtPrinter, {}, "的打印任务在打印机上被取消", "", Source::Job},
     {PrinterTrouble::JobCanceled, {}, "的打印任务被取消", "", Source::Job},
@@ -139,19 +141,51 @@ QList<PrinterTrouble> troublesOf(const JobStatus& status) {
             if (reasonTrouble(reason, &kind)) add(kind);
         }
     }
+    if (found.contains(PrinterTrouble::JobHeld) || found.contains(PrinterTrouble::QueueStopped))
+        found.removeIf([](PrinterTrouble kind) { return kind < PrinterTrouble::QueueStopped; });
     std::sort(found.begin(), found.end());
     return found;
 }
 
 bool jobWillNotComeOut(PrinterTrouble kind) {
-    return kind >= PrinterTrouble::JobHeld;
+    return kind > PrinterTrouble::JobHeld;
+}
+
+bool attendantResumes(PrinterTrouble kind) {
+    return kind == PrinterTrouble::QueueStopped || kind == PrinterTrouble::JobHeld;
+}
+
+// The device kinds the printer shows, in the attendant's words: "缺纸、卡纸".
+QString deviceWords(const JobStatus& status) {
+    QStringList words;
+    for (const QString& reason : status.printerReasons) {
+        PrinterTrouble kind{};
+        if (reasonTrouble(reason, &kind)) {
+            const QString what = QString::fromUtf8(rowOf(kind).what);
+            if (!words.contains(what)) words << what;
+        }
+    }
+    return words.join(QStringLiteral("、"));
 }
 
 QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus& status) {
     const TroubleRow& row = rowOf(kind);
-    QString text = printerLabel(printer) + QString::fromUtf8(row.what) + QStringLiteral("。");
+    QString text = printerLabel(printer) + QString::fromUtf8(row.what);
+    const QString device = attendantResumes(kind) ? deviceWords(status) : QString();
+    if (!device.isEmpty()) text += QStringLiteral("（") + device + QStringLiteral("）");
+    text += QStringLiteral("。");
     if (jobWillNotComeOut(kind))
         text += QString::fromUtf8(kReprint);
+    else if (kind == PrinterTrouble::JobHeld)
+        // CUPS holds a job it will try again (job-hold-until stays no-hold); a job held by
+        // someone waits for a release.
+        text +=
+            QString::fromUtf8(status.jobReasons.contains(QLatin1String("job-hold-until-specified"))
+                                  ? kHeldByAnyone
+                                  : kRetriesLater) +
+            QString::fromUtf8(kFixThenEnter);
+    else if (kind == PrinterTrouble::QueueStopped)
+        text += QString::fromUtf8(row.todo) + QString::fromUtf8(kFixThenEnter);
     else
         text += QString::fromUtf8(row.todo).replace(QStringLiteral("%1"), printer) +
                 QString::fromUtf8(kWaits);
@@ -170,6 +204,64 @@ QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus
 QString serviceMessageOf(const QString& troubleText) {
     const qsizetype at = troubleText.lastIndexOf(kCupsLine);
     return at < 0 ? QString() : troubleText.mid(at + kCupsLine.size());
+}
+
+QString resumeNoteText(ResumeNote kind, const QString& printer, const QString& cupsMessage) {
+    const QString label = printerLabel(printer);
+    QString text;
+    switch (kind) {
+        case ResumeNote::NotEnabled:
+            text = label + QStringLiteral(
+                               "的打印队列没能启用，照片还在等待。请技术人员启用打印队列"
+                               "（cupsenable %1），并检查 velmora-kiosk setup 给本机用户的"
+                               "启用打印机权限。")
+                               .arg(printer);
+            break;
+        case ResumeNote::NotReleased:
+            text = label + QStringLiteral(
+                               "的打印任务没能立即打印，它还在等待。打印机过几分钟会自动再试；"
+                               "请不要重新打印这张照片。");
+            break;
+        case ResumeNote::AlreadyOut:
+            text = label + QStringLiteral("已经打印出这张照片，没有放弃。请不要重新打印这张照片。");
+            break;
+    }
+    return withCupsMessage(text, cupsMessage);
+}
+
+QString pileUpQuestion(const QString& printer, const JobStatus& status) {
+    if (!status.answered) return QString();
+    const QString label = printerLabel(printer);
+    const QString device = deviceWords(status);
+    const QString why =
+        device.isEmpty() ? QString() : QStringLiteral("（") + device + QStringLiteral("）");
+    const QString fix = QStringLiteral("请修好打印机（检查纸张、色带、电源和连接线），");
+    const QString another = QStringLiteral("然后按回车键另外打印这张照片；按F7或Esc不打印。");
+    if (status.printerState == IPP_PSTATE_STOPPED)
+        return withCupsMessage(
+            label + QStringLiteral("的打印队列已停止") + why + QStringLiteral("，照片打不出来。") +
+                fix +
+                QStringLiteral(
+                    "然后按回车键启用打印队列并打印这张照片（还在等待的照片也会打印出来）；"
+                    "按F7或Esc不打印。"),
+            status.printerMessage);
+    const bool held = status.jobState == IPP_JSTATE_HELD &&
+                      !status.jobReasons.contains(QLatin1String("job-incoming"));
+    if (held)
+        return withCupsMessage(
+            label + QStringLiteral("上一张照片的打印任务被挂起") + why +
+                QStringLiteral("，修好打印机后它会自动打印出来，不要为它重新打印。") + fix +
+                another,
+            status.jobMessage.isEmpty() ? status.printerMessage : status.jobMessage);
+    // A job that waits at a device in trouble; an over job or a job held while its document
+    // arrives waits for nothing.
+    const bool waits = !isJobOver(status) && status.jobState != IPP_JSTATE_HELD;
+    if (!waits || device.isEmpty()) return QString();
+    return withCupsMessage(label + device +
+                               QStringLiteral("，上一张照片还在等待打印，修好后它会接着打印出来，"
+                                              "不要为它重新打印。") +
+                               fix + another,
+                           status.printerMessage);
 }
 
 QString refusalText(PrintRefusal kind, const QString& printer, const QString& cupsMessage) {

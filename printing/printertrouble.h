@@ -24,16 +24,19 @@ enum class PrinterTrouble {
     Offline,       // offline
     NotConnected,  // connecting-to-device (the watch lets it last a few seconds first)
     DeviceError,   // any other reason of the -error level
-    // The queue stopped: the job waits until it is enabled again.
-    QueueStopped,
+    // The job waits for the attendant: once the printer is fixed, Enter lets the kiosk print
+    // it (the kiosk enables the queue, or releases the job); F7 or Esc gives it up.
+    QueueStopped,  // the queue stopped
+    JobHeld,       // held: for a retry the print service makes by itself later, or by anyone
     // The job itself will not come out: the attendant prints it again.
-    JobHeld,               // held, for a retry or by anyone
     JobCanceledAtPrinter,  // canceled at the printer, as it says (job-canceled-at-device)
     JobCanceled,           // canceled anywhere else, or where nobody says
     JobAborted,            // aborted by the system
 };
 
-// Every trouble status shows now, each kind once, in the order of the enum. The device kinds
+// Every trouble status shows now, each kind once, in the order of the enum. A held job or a
+// stopped queue is one question to the attendant: the device kinds are then named in its
+// text (troubleText), not listed. The device kinds
 // count at every level but -report; any other reason only at the -error level, so the
 // warnings that do not stop a print (media-low, marker-supply-low) are none. Neither is a
 // completed job, nor a status the service did not give.
@@ -42,12 +45,30 @@ QList<PrinterTrouble> troublesOf(const JobStatus& status);
 // True for the kinds after which the job will not come out by itself.
 bool jobWillNotComeOut(PrinterTrouble kind);
 
+// True for the kinds whose box asks the attendant: Enter prints the waiting job once the
+// printer is fixed, F7 or Esc gives it up (QueueStopped, JobHeld).
+bool attendantResumes(PrinterTrouble kind);
+
 // The attendant's text of kind on printer (a queue's name), with the service's own message
 // (the one that fits kind out of status) on a line after it.
 QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus& status);
 
 // The print service's own message in a text of troubleText, empty when it gave none.
 QString serviceMessageOf(const QString& troubleText);
+
+// What the kiosk says after the attendant's answer to a box of attendantResumes.
+enum class ResumeNote {
+    NotEnabled,   // the queue could not be enabled (cupsMessage says why)
+    NotReleased,  // the held job could not be released
+    AlreadyOut,   // given up too late: the job had printed already
+};
+QString resumeNoteText(ResumeNote kind, const QString& printer, const QString& cupsMessage);
+
+// The question before a new print while the last print's job (status) still waits on
+// printer: its queue stopped (Enter enables it and prints), the job held for a retry, or
+// waiting at a device in trouble (Enter prints the new one as well); F7 or Esc prints
+// nothing. Empty when the last job waits for nothing of these.
+QString pileUpQuestion(const QString& printer, const JobStatus& status);
 
 // Why a print was refused before anything was printed or counted.
 enum class PrintRefusal {

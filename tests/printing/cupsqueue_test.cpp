@@ -185,6 +185,18 @@ TEST(PrinterTrouble, EveryStateThatKeepsThePrintFromComingOut) {
          words({"media-low-warning", "marker-supply-low-report"}),
          {}},
         {"held for a retry", 4, words({"resources-are-not-ready"}), 3, {}, {T::JobHeld}},
+        {"held for a retry, the printer out of paper: one question",
+         4,
+         words({"resources-are-not-ready"}),
+         3,
+         words({"media-empty-error"}),
+         {T::JobHeld}},
+        {"a stopped queue, jammed: one question",
+         3,
+         {},
+         5,
+         words({"paused", "media-jam-error"}),
+         {T::QueueStopped}},
         {"held while its document arrives", 4, words({"job-incoming"}), 3, {}, {}},
         {"pending on a stopped queue", 3, {}, 5, words({"paused"}), {T::QueueStopped}},
         {"the job stopped", 6, {}, 5, words({"paused"}), {T::QueueStopped}},
@@ -266,6 +278,9 @@ TEST(PrinterTrouble, TextsNameThePrinterTheTroubleAndWhatToDo) {
     const QString waits = QStringLiteral("修好后照片会接着打印。");
     const QString reprint = QStringLiteral(
         "照片没有打印出来。请修好打印机，然后按空格键和小键盘1调出这张照片，再按F2重新打印。");
+    const QString fixThenEnter = QStringLiteral(
+        "请修好打印机（检查纸张、色带、电源和连接线），然后按回车键，照片就会打印出来；"
+        "按F7或Esc放弃这张照片，之后可以按空格键和小键盘1调出它，再按F2重新打印。");
     const struct {
         T kind;
         QString text;
@@ -280,10 +295,9 @@ TEST(PrinterTrouble, TextsNameThePrinterTheTroubleAndWhatToDo) {
          QStringLiteral("打印机“Eve”未连接。请检查打印机的电源和连接线，") + waits},
         {T::DeviceError, QStringLiteral("打印机“Eve”出现故障。请检查打印机，") + waits},
         {T::QueueStopped,
-         QStringLiteral("打印机“Eve”的打印队列已停止。请修好打印机，再请技术人员启用打印队列"
-                        "（cupsenable Eve），") +
-             waits},
-        {T::JobHeld, QStringLiteral("打印机“Eve”的打印任务被挂起。") + reprint},
+         QStringLiteral("打印机“Eve”的打印队列已停止。照片在等待打印。") + fixThenEnter},
+        {T::JobHeld,
+         QStringLiteral("打印机“Eve”的打印任务被挂起。打印机过几分钟会自动再试。") + fixThenEnter},
         {T::JobCanceledAtPrinter,
          QStringLiteral("打印机“Eve”的打印任务在打印机上被取消。") + reprint},
         {T::JobCanceled, QStringLiteral("打印机“Eve”的打印任务被取消。") + reprint},
@@ -294,8 +308,9 @@ TEST(PrinterTrouble, TextsNameThePrinterTheTroubleAndWhatToDo) {
     status.jobMessage = QStringLiteral("Print job canceled at printer.");
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text.toStdString());
-        const QString message =
-            jobWillNotComeOut(r.kind) ? status.jobMessage : status.printerMessage;
+        const QString message = r.kind >= T::JobHeld ? status.jobMessage : status.printerMessage;
+        EXPECT_EQ(attendantResumes(r.kind), r.kind == T::JobHeld || r.kind == T::QueueStopped);
+        EXPECT_EQ(jobWillNotComeOut(r.kind), r.kind > T::JobHeld);
         EXPECT_EQ(troubleText(r.kind, QStringLiteral("Eve"), status),
                   r.text + QStringLiteral("\nCUPS：") + message);
     }
@@ -305,8 +320,71 @@ TEST(PrinterTrouble, TextsNameThePrinterTheTroubleAndWhatToDo) {
     EXPECT_EQ(troubleText(T::MediaJam, QStringLiteral("Eve"), bare),
               QStringLiteral("打印机“Eve”卡纸。请取出卡住的纸张，") + waits +
                   QStringLiteral("\nCUPS：media-jam-error"));
-    EXPECT_EQ(troubleText(T::JobHeld, QStringLiteral("Eve"), JobStatus{}),
-              QStringLiteral("打印机“Eve”的打印任务被挂起。") + reprint);
+    EXPECT_EQ(troubleText(T::JobCanceled, QStringLiteral("Eve"), JobStatus{}),
+              QStringLiteral("打印机“Eve”的打印任务被取消。") + reprint);
+    // A job held by someone does not come out by itself; the device's trouble is named.
+    JobStatus held;
+    held.jobReasons = QStringList{QStringLiteral("job-hold-until-specified")};
+    held.printerReasons = QStringList{QStringLiteral("media-empty-error")};
+    EXPECT_EQ(troubleText(T::JobHeld, QStringLiteral("Eve"), held),
+              QStringLiteral("打印机“Eve”的打印任务被挂起（缺纸）。它不会自动打印。") +
+                  fixThenEnter + QStringLiteral("\nCUPS：job-hold-until-specified"));
+}
+
+// Before a new print: what the last print's job waits for, or nothing to ask.
+TEST(PrinterTrouble, APrintAsksFirstWhileTheLastOneWaits) {
+    const QString fix = QStringLiteral("请修好打印机（检查纸张、色带、电源和连接线），");
+    const QString another = QStringLiteral("然后按回车键另外打印这张照片；按F7或Esc不打印。");
+    const struct {
+        const char* what;
+        int jobState;
+        QStringList jobReasons;
+        int printerState;
+        QStringList printerReasons;
+        QString question;  // empty: none
+    } rows[] = {
+        {"printing", 5, {}, 4, {}, QString()},
+        {"completed", 9, {}, 3, {}, QString()},
+        {"canceled, the queue idle", 7, {}, 3, {}, QString()},
+        {"its document still arriving", 4, words({"job-incoming"}), 3, {}, QString()},
+        {"held for a retry",
+         4,
+         words({"resources-are-not-ready"}),
+         3,
+         {},
+         QStringLiteral("打印机“Eve”上一张照片的打印任务被挂起，修好打印机后它会自动打印出来，"
+                        "不要为它重新打印。") +
+             fix + another + QStringLiteral("\nCUPS：Job message")},
+        {"waiting out of paper",
+         5,
+         {},
+         4,
+         words({"media-empty-error"}),
+         QStringLiteral("打印机“Eve”缺纸，上一张照片还在等待打印，修好后它会接着打印出来，"
+                        "不要为它重新打印。") +
+             fix + another + QStringLiteral("\nCUPS：Printer message")},
+        {"the queue stopped, the last job given up",
+         7,
+         {},
+         5,
+         words({"paused"}),
+         QStringLiteral("打印机“Eve”的打印队列已停止，照片打不出来。") + fix +
+             QStringLiteral("然后按回车键启用打印队列并打印这张照片（还在等待的照片也会打印出来）；"
+                            "按F7或Esc不打印。\nCUPS：Printer message")},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        JobStatus status;
+        status.answered = true;
+        status.jobState = r.jobState;
+        status.jobReasons = r.jobReasons;
+        status.printerState = r.printerState;
+        status.printerReasons = r.printerReasons;
+        status.jobMessage = QStringLiteral("Job message");
+        status.printerMessage = QStringLiteral("Printer message");
+        EXPECT_EQ(pileUpQuestion(QStringLiteral("Eve"), status), r.question);
+    }
+    EXPECT_TRUE(pileUpQuestion(QStringLiteral("Eve"), JobStatus{}).isEmpty()) << "no answer";
 }
 
 TEST(PrinterTrouble, RefusalsSayWhatToDoBeforePrintingAgain) {

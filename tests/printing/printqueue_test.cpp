@@ -18,19 +18,25 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <utility>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <cups/ipp.h>
 #include <gtest/gtest.h>
 
 #include "accounts/journal.h"
+#include "app/messagebox.h"
 #include "pdftools.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
@@ -76,6 +82,29 @@ date +%s%3N >"$stamp"
 exec sleep 20
 )sh";
 
+// A printer that fails until it is fixed: flaky:/CODE/NAME exits CODE (1: the queue's error
+// policy decides, 4: stop the queue) while out/NAME.broken exists, saying first that it is out
+// of paper when that file says "paper"; otherwise it prints its page into a file
+// out/NAME.page.PID of its own. The time of its last failure goes to out/NAME.failed-at.
+const QByteArray kFlakyBackend = R"sh(#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct flaky "Unknown" "Velmora flaky test printer"'; exit 0; }
+out="$(dirname "$0")/../../out"
+name="${DEVICE_URI##*/}"
+code="${DEVICE_URI#flaky:/}"; code="${code%%/*}"
+if [ -e "$out/$name.broken" ]; then
+  grep -q paper "$out/$name.broken" && echo "STATE: +media-empty-error" >&2
+  echo "ERROR: The printer is out of order." >&2
+  date +%s%3N >"$out/$name.failed-at"
+  exit "$code"
+fi
+echo "STATE: -media-empty-error" >&2
+cat >"$out/$name.page.$$"
+exit 0
+)sh";
+
+// CUPS prints a held job again by itself after this many seconds (JobRetryInterval).
+constexpr int kRetrySeconds = 5;
+
 struct ToolRun {
     bool ok = false;
     QString output;
@@ -111,8 +140,25 @@ QString cupsPdfOutputFolder() {
 }
 
 // One scheduler for the whole binary, listening on a socket in a folder of its own.
+// Who may do what at a scheduler: anyone anything (the tests' own), or as Debian's policy
+// has it, the queue operations only @SYSTEM (root here) and the job operations a job's owner.
+const char* const kAnyonePolicy =
+    "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+    "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+const char* const kSystemPolicy =
+    "DefaultAuthType Basic\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+    "<Policy default>\n"
+    "  <Limit Send-Document Hold-Job Release-Job Restart-Job Cancel-Job>\n"
+    "    Require user @OWNER @SYSTEM\n    Order deny,allow\n  </Limit>\n"
+    "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer Pause-Printer Resume-Printer "
+    "Enable-Printer Disable-Printer CUPS-Accept-Jobs CUPS-Reject-Jobs>\n"
+    "    AuthType Default\n    Require user @SYSTEM\n    Order deny,allow\n  </Limit>\n"
+    "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+
 class Scheduler {
   public:
+    explicit Scheduler(const char* policy = kAnyonePolicy) : policy_(policy) {}
+
     QString why;  // why it could not start, for the skip message
 
     bool start() {
@@ -146,15 +192,13 @@ class Scheduler {
                            "FileDevice Yes\nServerBin %1/bin\n")
                 .arg(root)
                 .toLocal8Bit());
-        writeFile(
-            root + QStringLiteral("/etc/cupsd.conf"),
-            QStringLiteral("Listen %1\nLogLevel info\nBrowsing No\nWebInterface No\n"
-                           "PreserveJobFiles Yes\n"
-                           "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
-                           "</Location>\n<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                           "  </Limit>\n</Policy>\n")
-                .arg(socket)
-                .toLocal8Bit());
+        writeFile(root + QStringLiteral("/etc/cupsd.conf"),
+                  QStringLiteral("Listen %1\nLogLevel info\nBrowsing No\nWebInterface No\n"
+                                 "PreserveJobFiles Yes\nJobRetryInterval %2\n%3")
+                      .arg(socket)
+                      .arg(kRetrySeconds)
+                      .arg(QLatin1String(policy_))
+                      .toLocal8Bit());
         cupsd_.setProcessChannelMode(QProcess::MergedChannels);
         cupsd_.start(kCupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
                               root + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
@@ -205,6 +249,33 @@ class Scheduler {
         return readFile(base_.path() + QStringLiteral("/out/state-at")).trimmed().toLongLong();
     }
     void clearStateAt() const { QFile::remove(base_.path() + QStringLiteral("/out/state-at")); }
+    // The flaky printer named queue: broken (reason "paper" says so) or fixed, and its pages.
+    void breakPrinter(const QString& queue, const QByteArray& reason) const {
+        writeFile(base_.path() + QStringLiteral("/out/") + queue + QStringLiteral(".broken"),
+                  reason);
+    }
+    void fixPrinter(const QString& queue) const {
+        QFile::remove(base_.path() + QStringLiteral("/out/") + queue + QStringLiteral(".broken"));
+    }
+    int pages(const QString& queue) const {
+        return int(QDir(base_.path() + QStringLiteral("/out"))
+                       .entryList({queue + QStringLiteral(".page.*")}, QDir::Files)
+                       .size());
+    }
+    // When the flaky printer last failed and when its first page came out (milliseconds
+    // since the epoch), or 0.
+    qint64 failedAt(const QString& queue) const {
+        return readFile(base_.path() + QStringLiteral("/out/") + queue +
+                        QStringLiteral(".failed-at"))
+            .trimmed()
+            .toLongLong();
+    }
+    qint64 pageAt(const QString& queue) const {
+        const QFileInfoList files = QDir(base_.path() + QStringLiteral("/out"))
+                                        .entryInfoList({queue + QStringLiteral(".page.*")},
+                                                       QDir::Files, QDir::Time | QDir::Reversed);
+        return files.isEmpty() ? 0 : files.first().lastModified().toMSecsSinceEpoch();
+    }
     QString output(const QString& queue) const {
         return base_.path() + QStringLiteral("/out/") + queue + QStringLiteral(".prn");
     }
@@ -228,13 +299,19 @@ class Scheduler {
         for (const QFileInfo& f : QDir(system.filePath(QStringLiteral("backend")))
                                       .entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
             QFile::link(f.filePath(), bin + QStringLiteral("/backend/") + f.fileName());
-        const QString trouble = bin + QStringLiteral("/backend/trouble");
-        return writeFile(trouble, kTroubleBackend) &&
-               QFile::setPermissions(trouble, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ReadGroup |
-                                                  QFile::ExeGroup | QFile::ReadOther |
-                                                  QFile::ExeOther);
+        for (const auto& [name, script] :
+             {std::pair{"trouble", kTroubleBackend}, std::pair{"flaky", kFlakyBackend}}) {
+            const QString path = bin + QStringLiteral("/backend/") + QLatin1String(name);
+            if (!writeFile(path, script) ||
+                !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadGroup |
+                                                 QFile::ExeGroup | QFile::ReadOther |
+                                                 QFile::ExeOther))
+                return false;
+        }
+        return true;
     }
+    const char* policy_;
     QTemporaryDir base_{QDir::tempPath() + QStringLiteral("/velmora-cups-XXXXXX")};
     QProcess cupsd_;
 };
@@ -826,8 +903,6 @@ TEST_F(PrintQueue, TroubleAtThePrinterReachesTheAttendant) {
         {"jammed", "jam", QStringLiteral("卡纸。"), QStringLiteral("Paper jam.")},
         {"unplugged: waiting for the printer", "wait", QStringLiteral("未连接。"),
          QStringLiteral("Waiting for printer to become available.")},
-        {"a failing device under printer-error-policy=retry-job", "fail",
-         QStringLiteral("的打印任务被挂起。"), QStringLiteral("The printer is not responding.")},
     };
     // A queue for each case: the reasons a canceled backend set stay on its queue.
     int count = 0;
@@ -850,7 +925,68 @@ TEST_F(PrintQueue, TroubleAtThePrinterReachesTheAttendant) {
     }
 }
 
-TEST_F(PrintQueue, AStoppedQueueIsReportedOnceAndThePrintCounts) {
+// The attendant at the kiosk's questions: each question box (TFrmMessageBox) that opens gets
+// the next step's answer, after the step's fix of the printer; every margin dialog is
+// confirmed. A question beyond the steps is recorded and closed with the close box.
+class Attendant {
+  public:
+    struct Step {
+        QString asks;  // the question holds this
+        bool fix;      // the printer is fixed before the answer
+        int key;       // Qt::Key_Return, Qt::Key_Escape, or 0: the close box
+    };
+
+    Attendant(std::vector<Step> steps, std::function<void()> fix)
+        : steps_(std::move(steps)), fix_(std::move(fix)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(20);
+    }
+    Attendant(const Attendant&) = delete;
+    Attendant& operator=(const Attendant&) = delete;
+
+    size_t answered() const { return size_t(texts.size()); }
+    bool waitForAnswers(size_t count, int boundMs) {
+        return QTest::qWaitFor([&] { return answered() >= count; }, boundMs);
+    }
+
+    QStringList texts;  // every question, in order
+    int unexpected = 0;
+
+  private:
+    void look() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_) return;
+        last_ = modal;
+        if (auto* margin = qobject_cast<TFrmPrintMargin*>(modal)) {
+            QWidget* target = margin->focusWidget();
+            QTest::keyClick(target ? target : margin, Qt::Key_Return);
+            return;
+        }
+        auto* box = qobject_cast<TFrmMessageBox*>(modal);
+        if (!box) return;
+        texts << box->Label1->text();
+        if (size_t(texts.size()) > steps_.size()) {
+            ++unexpected;
+            box->reject();
+            return;
+        }
+        const Step& step = steps_[texts.size() - 1];
+        EXPECT_TRUE(texts.last().contains(step.asks))
+            << texts.last().toStdString() << "\nexpected to hold " << step.asks.toStdString();
+        if (step.fix) fix_();
+        if (step.key == 0)
+            box->reject();
+        else
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key(step.key));
+    }
+
+    std::vector<Step> steps_;
+    std::function<void()> fix_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+TEST_F(PrintQueue, AStoppedQueueGoesOnAfterTheAttendantsEnter) {
     QString why;
     if (!gutenprintQueue(kSelphy, QStringLiteral("canon-cp1300"), {}, &why))
         GTEST_SKIP() << why.toStdString();
@@ -859,12 +995,168 @@ TEST_F(PrintQueue, AStoppedQueueIsReportedOnceAndThePrintCounts) {
                       {QStringLiteral("-r"), QStringLiteral("Paper tray empty"), kSelphy});
     ASSERT_TRUE(disabled.ok) << disabled.output.toStdString();
     configurePrinter("Name=Selphy\r\n");
-    const qint64 ms = expectTrouble(
-        k, [this] { printConfirmed(); }, kSelphy, QStringLiteral("的打印队列已停止。"),
-        QStringLiteral("Paper tray empty"), 0, [] { return qint64(0); });
-    std::cout << "a stopped queue: the box came " << ms << " ms after the print\n";
-    EXPECT_EQ(stats::Total(readFile(k.path(QStringLiteral("out.dat"))), 1), 1u);
+    QFile::remove(scheduler->output(kSelphy));
+    Attendant attendant(
+        {{kFault + QStringLiteral("打印机“Selphy”的打印队列已停止。"), true, Qt::Key_Return}},
+        [] {});
+    k.form->PrintResult();
+    const int job = watchedJob();
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(stats::Total(k.form->StatsImage, 1), 1u) << "the queue accepted it: it counts";
+    ASSERT_TRUE(attendant.waitForAnswers(1, 2 * kBoxBoundMs)) << "no question";
+    EXPECT_TRUE(attendant.texts[0].startsWith(kFault + QStringLiteral("打印机“Selphy”")));
+    EXPECT_TRUE(attendant.texts[0].contains(QStringLiteral("\nCUPS：Paper tray empty")))
+        << attendant.texts[0].toStdString();
+    EXPECT_EQ(waitForJob(kSelphy, job).jobState, IPP_JSTATE_COMPLETED)
+        << "the queue enabled by the kiosk printed the waiting job";
+    EXPECT_TRUE(QFileInfo(scheduler->output(kSelphy)).size() > 0) << "no page came out";
+    EXPECT_EQ(attendant.unexpected, 0) << attendant.texts.join(u'|').toStdString();
+    EXPECT_TRUE(k.errorBoxes.isEmpty()) << k.errorBoxes.join(u'|').toStdString();
     scheduler->lp(QStringLiteral("cupsenable"), {kSelphy});
+}
+
+// A printer that fails until the attendant fixes it, under each error policy, and the
+// attendant's choices: whatever is chosen, exactly one page of the customer comes out, also
+// after CUPS's own retry time.
+TEST_F(PrintQueue, AfterPrinterTroubleThePictureComesOutOnce) {
+    using Step = Attendant::Step;
+    const QString held = QStringLiteral("的打印任务被挂起");
+    const QString stopped = QStringLiteral("的打印队列已停止");
+    const QString heldBefore = QStringLiteral("上一张照片的打印任务被挂起");
+    const QString waitsBefore = QStringLiteral("缺纸，上一张照片还在等待打印");
+    const int enter = Qt::Key_Return, esc = Qt::Key_Escape, closeBox = 0;
+    const struct {
+        const char* what;
+        const char* policy;
+        int exitCode;
+        const char* broken;            // what the broken printer's file says
+        std::vector<Step> steps;       // the attendant's answers, in order
+        std::vector<size_t> reprints;  // F2 again once this many questions are answered
+        int counted;                   // prints counted
+        QString errorBox;              // the one error box the case gives, or empty
+        bool now;                      // the page came before CUPS would have tried again
+    } cases[] = {
+        {"retry-job: Enter after the fix releases the held job",
+         "retry-job",
+         1,
+         "",
+         {{held, true, enter}},
+         {},
+         1,
+         {},
+         true},
+        {"retry-job: Enter before the fix, asked again, Enter after it",
+         "retry-job",
+         1,
+         "",
+         {{held, false, enter}, {held, true, enter}},
+         {},
+         1,
+         {},
+         true},
+        {"retry-job: Esc gives the job up, then a reprint",
+         "retry-job",
+         1,
+         "",
+         {{held, true, esc}},
+         {1},
+         2,
+         {},
+         true},
+        {"retry-job: F2 while held asks first; Esc prints nothing, CUPS's retry prints it",
+         "retry-job",
+         1,
+         "",
+         {{held, false, closeBox}, {heldBefore, true, esc}},
+         {1},
+         1,
+         {},
+         false},
+        {"retry-current-job: F2 while it waits out of paper asks first; Esc prints nothing",
+         "retry-current-job",
+         1,
+         "paper",
+         {{waitsBefore, true, esc}},
+         {0},
+         1,
+         QStringLiteral("缺纸"),
+         true},
+        {"stop-printer: Enter after the fix enables the queue",
+         "stop-printer",
+         1,
+         "",
+         {{stopped, true, enter}},
+         {},
+         1,
+         {},
+         true},
+        {"a backend that stops the queue: Esc gives up, F2 asks, Esc, F2 asks, Enter after the "
+         "fix",
+         "retry-job",
+         4,
+         "",
+         {{stopped, false, esc}, {stopped, false, esc}, {stopped, true, enter}},
+         {1, 2},
+         2,
+         {},
+         true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString queue = QStringLiteral("Flaky%1").arg(++index);
+        const ToolRun added = scheduler->lp(
+            QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+             QStringLiteral("flaky:/%1/%2").arg(c.exitCode).arg(queue), QStringLiteral("-o"),
+             QStringLiteral("printer-error-policy=") + QLatin1String(c.policy)});
+        ASSERT_TRUE(added.ok) << added.output.toStdString();
+        scheduler->breakPrinter(queue, c.broken);
+        configurePrinter("Name=" + queue.toLatin1() + "\r\n");
+        k.errorBoxes.clear();
+        const uint32_t before = stats::Total(k.form->StatsImage, 1);
+
+        Attendant attendant(c.steps, [queue] { scheduler->fixPrinter(queue); });
+        k.form->PrintResult();
+        const int first = watchedJob();
+        ASSERT_GT(first, 0) << "no job was submitted";
+        int last = first;
+        for (const size_t after : c.reprints) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return attendant.answered() >= after && (after > 0 || !k.errorBoxes.isEmpty());
+                },
+                4 * kBoxBoundMs))
+                << "no question or box before the reprint; questions: "
+                << attendant.texts.join(u'|').toStdString();
+            k.form->PrintResult();  // F2
+            if (watchedJob() != 0) last = watchedJob();
+        }
+        EXPECT_TRUE(attendant.waitForAnswers(c.steps.size(), 4 * kBoxBoundMs))
+            << "questions: " << attendant.texts.join(u'|').toStdString();
+        scheduler->fixPrinter(queue);
+        EXPECT_EQ(waitForJob(queue, last).jobState, IPP_JSTATE_COMPLETED) << "the last print";
+        // A held job's page is no earlier than CUPS's retry unless the kiosk released it.
+        if (c.now) {
+            EXPECT_LT(scheduler->pageAt(queue), scheduler->failedAt(queue) + kRetrySeconds * 1000)
+                << "the page waited for CUPS's retry";
+        }
+        // CUPS's own retry would print a held job again after its interval.
+        QTest::qWait(kRetrySeconds * 1000 + 2000);
+        EXPECT_EQ(scheduler->pages(queue), 1) << "pages of the customer";
+        EXPECT_EQ(stats::Total(k.form->StatsImage, 1), before + uint32_t(c.counted));
+        EXPECT_EQ(attendant.unexpected, 0) << attendant.texts.join(u'|').toStdString();
+        for (const QString& text : attendant.texts)
+            EXPECT_TRUE(text.startsWith(kFault + QStringLiteral("打印机“%1”").arg(queue)))
+                << text.toStdString();
+        if (c.errorBox.isEmpty()) {
+            EXPECT_TRUE(k.errorBoxes.isEmpty()) << k.errorBoxes.join(u'|').toStdString();
+        } else {
+            EXPECT_TRUE(k.errorBoxes.size() == 1 && k.errorBoxes[0].contains(c.errorBox))
+                << k.errorBoxes.join(u'|').toStdString();
+        }
+        scheduler->lp(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue});
+    }
 }
 
 // --- A driverless printer ----------------------------------------------------------------
@@ -953,6 +1245,134 @@ const QByteArray kSystemBus =
   </policy>
 </busconfig>
 )sh";
+
+// The kiosk user's one right of CUPS's administration: enabling a stopped queue, which
+// polkit gives the members of group velmora-printer through cups-pk-helper by the package's
+// rule. A scheduler with Debian's policy, a D-Bus system bus, polkitd and cups-pk-helper of
+// the test's own run in a mount namespace whose /etc/polkit-1/rules.d holds only the
+// package's rule and whose /etc/passwd and /etc/group know two users: one in the group, one
+// not. Each runs the kiosk's enableQueue (velmora_enable_probe) or a method it must not have.
+const char* const kRightScript = R"sh(
+set -u
+mount --bind "$T/rules" /etc/polkit-1/rules.d
+mount --bind "$T/passwd" /etc/passwd
+mount --bind "$T/group" /etc/group
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$T/bus.sock"
+dbus-daemon --nofork --config-file="$T/bus.conf" & bus=$!
+i=0; while [ ! -S "$T/bus.sock" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done
+/usr/lib/polkit-1/polkitd --no-debug >"$T/polkitd.log" 2>&1 & polkit=$!
+CUPS_SERVER="$SOCK" "$HELPER" >"$T/helper.log" 2>&1 & helper=$!
+owned() {
+  dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
+}
+i=0
+until owned org.freedesktop.PolicyKit1 && owned org.opensuse.CupsPkHelper.Mechanism; do
+  i=$((i+1)); [ $i -gt 200 ] && { echo "no polkitd or cups-pk-helper on the bus"; break; }
+  sleep 0.05
+done
+setpriv --reuid="$AS" --regid="$AS" --init-groups env -i PATH=/usr/bin:/bin HOME=/ \
+  CUPS_SERVER="$SOCK" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
+  QT_QPA_PLATFORM=offscreen sh -c "$RUN"
+status=$?
+kill $helper $polkit $bus 2>/dev/null
+wait 2>/dev/null
+exit $status
+)sh";
+
+TEST_F(PrintQueue, OnlyTheKioskUserMayEnableAStoppedQueue) {
+    const QString helper = QStringLiteral("/usr/lib/x86_64-linux-gnu/cups-pk-helper-mechanism");
+    for (const QString& program :
+         {QStringLiteral("/usr/lib/polkit-1/polkitd"), helper,
+          QStringLiteral("/usr/bin/dbus-daemon"), QStringLiteral("/usr/bin/unshare")})
+        ASSERT_TRUE(QFileInfo::exists(program))
+            << program.toStdString() << " is missing (packages polkitd, cups-pk-helper, dbus)";
+    Scheduler guarded(kSystemPolicy);
+    ASSERT_TRUE(guarded.start()) << guarded.why.toStdString();
+    const QString queue = QStringLiteral("Guarded");
+    ASSERT_TRUE(
+        guarded
+            .lp(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-E"),
+                                            QStringLiteral("-v"), QStringLiteral("file:/dev/null")})
+            .ok);
+
+    // Everything the users run lies in a folder anyone may enter.
+    QTemporaryDir t;
+    ASSERT_TRUE(t.isValid());
+    const QFileDevice::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(t.path(), everyone);
+    const QString probe = t.filePath(QStringLiteral("velmora_enable_probe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BUILD_DIR "/velmora_enable_probe"), probe));
+    QFile::setPermissions(probe, everyone);
+    QDir(t.path()).mkdir(QStringLiteral("rules"));
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(VELMORA_TEST_SOURCE_DIR "/../packaging/velmora-printer-enable.rules"),
+        t.filePath(QStringLiteral("rules/60-velmora-printer-enable.rules"))));
+    const int granted = 61001, other = 61002, group = 61003;
+    ASSERT_TRUE(writeFile(t.filePath(QStringLiteral("passwd")),
+                          readFile(QStringLiteral("/etc/passwd")) +
+                              QStringLiteral("velmora-granted:x:%1:%1::/:/bin/sh\n"
+                                             "velmora-other:x:%2:%2::/:/bin/sh\n")
+                                  .arg(granted)
+                                  .arg(other)
+                                  .toLatin1()));
+    ASSERT_TRUE(writeFile(t.filePath(QStringLiteral("group")),
+                          readFile(QStringLiteral("/etc/group")) +
+                              QStringLiteral("velmora-granted:x:%1:\nvelmora-other:x:%2:\n"
+                                             "velmora-printer:x:%3:velmora-granted\n")
+                                  .arg(granted)
+                                  .arg(other)
+                                  .arg(group)
+                                  .toLatin1()));
+    ASSERT_TRUE(writeFile(
+        t.filePath(QStringLiteral("bus.conf")),
+        QString::fromLatin1(kSystemBus).arg(t.filePath(QStringLiteral("bus.sock"))).toLatin1()));
+
+    const QString deleteQueue =
+        QStringLiteral(
+            "dbus-send --system --print-reply --dest=org.opensuse.CupsPkHelper.Mechanism "
+            "/ org.opensuse.CupsPkHelper.Mechanism.PrinterDelete string:%1")
+            .arg(queue);
+    const struct {
+        const char* what;
+        int user;
+        QString run;
+        bool allowed;
+        bool stillStopped;
+    } rows[] = {
+        {"a user outside the group: the kiosk's enable is refused", other, probe + u' ' + queue,
+         false, true},
+        {"the kiosk user: no other method, such as deleting the queue", granted, deleteQueue, false,
+         true},
+        {"the kiosk user: the kiosk's enable", granted, probe + u' ' + queue, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(guarded.lp(QStringLiteral("cupsdisable"), {queue}).ok);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("T"), t.path());
+        env.insert(QStringLiteral("SOCK"), guarded.socket);
+        env.insert(QStringLiteral("HELPER"), helper);
+        env.insert(QStringLiteral("AS"), QString::number(r.user));
+        env.insert(QStringLiteral("RUN"), r.run);
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"),
+                                              QStringLiteral("-c"), QLatin1String(kRightScript)});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(run.readAll());
+        std::cout << r.what << ": " << said.trimmed().toStdString() << '\n';
+        EXPECT_EQ(run.exitCode() == 0, r.allowed) << said.toStdString();
+        const ToolRun state = guarded.lp(QStringLiteral("lpstat"), {QStringLiteral("-p"), queue});
+        EXPECT_TRUE(state.ok) << "the queue is gone: " << state.output.toStdString();
+        EXPECT_EQ(state.output.contains(QStringLiteral("disabled")), r.stillStopped)
+            << state.output.toStdString();
+    }
+    guarded.stop();
+}
 
 int unusedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
