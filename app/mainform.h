@@ -212,6 +212,10 @@ class TFrmMain : public QWidget {
     bool FrameChanged = false;
     uint8_t FaceCount = 0;
     FramingRenderer FramingPainter;  // keeps the stretched snapshot between drag steps
+    // On a scaled screen, the same framing rendered at the screen's own pixels (the snapshot
+    // and the head outline sharp); null when unscaled or once the face is cut.
+    FramingRenderer SharpFramingPainter;
+    QImage FramingSharpBitmap;
 
     // --- Partner photo (capture/mainform_partnerphoto.cpp)
     void LoadPartnerPhoto();

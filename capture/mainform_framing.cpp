@@ -44,7 +44,19 @@ void TFrmMain::StartFraming() {
 void TFrmMain::RenderFraming() {
     FramingPainter.render(FramingBitmap, CaptureBitmap, HeadOutlineBitmap, PhotoRect, CropRect,
                           TintColour);
-    Surface.draw(QPoint(PhotoRect.Left, PhotoRect.Top), FramingPainter.screenPicture());
+    const qreal scale = devicePixelRatioF();
+    if (scale > 1.0) {
+        // The same rectangles in the screen's pixels; the renderer keeps its own stretched
+        // snapshot, so a drag step there is as cheap as here.
+        const auto scaled = [scale](const Rect& r) {
+            return Rect{qRound(r.Left * scale), qRound(r.Top * scale), qRound(r.Right * scale),
+                        qRound(r.Bottom * scale)};
+        };
+        SharpFramingPainter.render(FramingSharpBitmap, CaptureBitmap, HeadOutlineBitmap,
+                                   scaled(PhotoRect), scaled(CropRect), TintColour);
+    }
+    Surface.draw(QPoint(PhotoRect.Left, PhotoRect.Top), FramingPainter.screenPicture(),
+                 scale > 1.0 ? SharpFramingPainter.screenPicture() : QImage());
 }
 
 void TFrmMain::RefreshFramingIfChanged() {
@@ -65,7 +77,7 @@ void TFrmMain::DrawCornerHandles() {
 
 void TFrmMain::RedrawFraming() {
     DrawThumbnails();
-    Surface.stretchDraw(PhotoRect.toQRect(), FramingBitmap);
+    Surface.stretchDraw(PhotoRect.toQRect(), FramingBitmap, FramingSharpBitmap);
     DrawCornerHandles();
 }
 
@@ -79,6 +91,7 @@ void TFrmMain::CropFace() {
     const Rect source =
         cropSourceRect(CropRect, PhotoRect, CaptureBitmap.width(), CaptureBitmap.height());
     FramingBitmap = cutFace(CaptureBitmap, source);
+    FramingSharpBitmap = QImage();  // the cut face has its own pixels
     ++FaceCount;
     if (FaceCount == 2)
         Face2Bitmap = FramingBitmap;

@@ -68,7 +68,8 @@ class CaptionFilter : public QObject {
             layout->setContentsMargins(margins);
         } else {
             // A dialog of fixed places: every control moves down under the bar.
-            for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            for (QWidget* child :
+                 dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
                 child->move(child->x(), child->y() + kBarHeight);
             const QSize size(dialog.width(), dialog.height() + kBarHeight);
             if (dialog.minimumSize() == dialog.maximumSize())
@@ -105,7 +106,6 @@ class CaptionFilter : public QObject {
 void drawCaptionsWhereNoWindowManager(QApplication& app) {
     // Only an X server without a manager leaves windows bare; Qt decorates its own windows
     // on Wayland.
-    if (!app.nativeInterface<QNativeInterface::QX11Application>() || windowManagerRunning())
-        return;
+    if (!app.nativeInterface<QNativeInterface::QX11Application>() || windowManagerRunning()) return;
     app.installEventFilter(new CaptionFilter(&app));
 }

@@ -28,12 +28,19 @@ void FormSurface::notify(const QRect& rect) {
     if (changed && !clipped.isEmpty()) changed(clipped);
 }
 
-void FormSurface::draw(const QPoint& topLeft, const QImage& picture) {
+void FormSurface::draw(const QPoint& topLeft, const QImage& picture, const QImage& sharper) {
     if (picture.isNull()) return;
     QPainter painter(&image_);
     painter.drawImage(topLeft, picture);
     painter.end();
-    notify(QRect(topLeft, picture.size()));
+    const QRect target(topLeft, picture.size());
+    notify(target);
+    keepSharp(target, sharper);
+}
+
+void FormSurface::keepSharp(const QRect& target, const QImage& source) {
+    if (source.width() > target.width() || source.height() > target.height())
+        layers_.push_back(SharpLayer{target, source, QRegion()});
 }
 
 QImage stretchNearest(const QImage& source, const QSize& size) {
@@ -61,9 +68,7 @@ QImage stretchNearest(const QImage& source, const QSize& size) {
 void FormSurface::stretchDraw(const QRect& target, const QImage& picture, const QImage& sharper) {
     if (picture.isNull() || target.isEmpty()) return;
     draw(target.topLeft(), stretchNearest(picture, target.size()));
-    const QImage& source = sharper.isNull() ? picture : sharper;
-    if (source.width() > target.width() || source.height() > target.height())
-        layers_.push_back(SharpLayer{target, source, QRegion()});
+    keepSharp(target, sharper.isNull() ? picture : sharper);
 }
 
 void FormSurface::erase(const QRect& rect, const QImage& background) {

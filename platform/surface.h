@@ -21,8 +21,9 @@ class FormSurface {
     const QImage& image() const { return image_; }
     QColor pixel(int x, int y) const { return QColor(image_.pixel(x, y)); }
 
-    // Draws a picture at its own size with its top-left corner at topLeft.
-    void draw(const QPoint& topLeft, const QImage& picture);
+    // Draws a picture at its own size with its top-left corner at topLeft; a sharper version
+    // of it (the same picture made at a larger size) is kept as a sharp layer.
+    void draw(const QPoint& topLeft, const QImage& picture, const QImage& sharper = {});
     // Stretches a picture over target, taking the nearest source pixel (no smoothing).
     // Where the picture has more pixels than target, or a sharper version of it is given
     // (the same picture made at a larger size), that source is kept as a sharp layer.
@@ -50,6 +51,8 @@ class FormSurface {
 
   private:
     void notify(const QRect& rect);
+    // Keeps source as the sharp layer over target when it has more pixels than target.
+    void keepSharp(const QRect& target, const QImage& source);
 
     QImage image_;
     std::vector<SharpLayer> layers_;

@@ -83,6 +83,12 @@ TEST(Surface, SharpLayersKeepTheirSourceUntilCovered) {
     s.erase(QRect(0, 0, 45, 35), QImage());  // covers the first
     ASSERT_EQ(s.sharpLayers().size(), 1u);
     EXPECT_EQ(s.sharpLayers()[0].target, QRect(50, 50, 30, 20));
+    // A picture drawn at its own size keeps a sharper version given with it, and only that.
+    s.draw(QPoint(0, 0), solidPicture(30, 20, Qt::gray), sharper);
+    s.draw(QPoint(0, 40), large);
+    ASSERT_EQ(s.sharpLayers().size(), 2u);
+    EXPECT_EQ(s.sharpLayers()[1].target, QRect(0, 0, 30, 20));
+    EXPECT_EQ(s.sharpLayers()[1].source, sharper);
     s.resize(QSize(100, 80), Qt::white);
     EXPECT_TRUE(s.sharpLayers().empty());
 }
