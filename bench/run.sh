@@ -90,6 +90,13 @@ END {
     # The same camera on a 1920 x 1080 screen, whose preview panel has 692 x 519 pixels.
     maxMs["BM_PreviewMjpeg1080At1920"] = 150
     maxMs["BM_EnterToFraming1080"] = 100; maxMs["BM_EnterToFraming4k"] = 100
+    # F2 to the page written at full resolution, against composing the picture alone; the
+    # kiosk's own share at A4 600 dpi within half a second.
+    floorOf["BM_PrintA6At300"] = "BM_PrintComposeA6At300"; floorOf["BM_PrintA6At600"] = "BM_PrintComposeA6At600"
+    floorOf["BM_PrintA4At300"] = "BM_PrintComposeA4At300"; floorOf["BM_PrintA4At600"] = "BM_PrintComposeA4At600"
+    maxMs["BM_PrintA4At600"] = 500
+    isFloor["BM_PrintComposeA6At300"] = isFloor["BM_PrintComposeA6At600"] = 1
+    isFloor["BM_PrintComposeA4At300"] = isFloor["BM_PrintComposeA4At600"] = 1
     isFloor["BM_DecodeWarm"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
     isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = isFloor["BM_FrameCopy1080"] = 1
 
