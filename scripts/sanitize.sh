@@ -37,6 +37,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
+# A sanitized program runs several times slower than its Release build, more so on a busy
+# machine: every wall-clock bound of the tests is multiplied by this factor (hangBound,
+# tests/support/hangbound.h).
+export VELMORA_TEST_TIME_FACTOR="${VELMORA_TEST_TIME_FACTOR:-5}"
 logs="$build/sanitize-logs"
 
 # run_one PROGRAM: the program whole, all its cases in one process. A sanitized process costs
