@@ -131,6 +131,10 @@ constexpr int kPollMs = 100;
 
 Desktop::Desktop(Server server, QSize screen)
     : screen_(screen), kioskEnv_(QProcessEnvironment::systemEnvironment()) {
+    if (server == Server::None) {
+        error_ = QStringLiteral("no desktop was asked for");
+        return;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {

@@ -1173,6 +1173,9 @@ QByteArray imaAdpcmClip(const std::vector<int16_t>& samples) {
 
 class KioskListening : public Kiosk {
   protected:
+    KioskListening() = default;
+    explicit KioskListening(Desktop::Server server) : Kiosk(server) {}
+
     void startListening(const QByteArray& clip) {
         ASSERT_TRUE(writeFile(d.file(QStringLiteral("speak.wav")), clip));
         ASSERT_TRUE(d.startRecording()) << d.error().toStdString();
@@ -1257,15 +1260,31 @@ TEST_F(KioskListening, AnImaAdpcmClipPlaysAndRepeats) {
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
 }
 
+int soakMinutes() {
+    bool ok = false;
+    const int minutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_MINUTES", &ok);
+    return ok ? minutes : 0;
+}
+
+// The soak starts its X and sound servers only when it is going to run.
+class KioskSoak : public KioskListening {
+  protected:
+    KioskSoak()
+        : KioskListening(soakMinutes() > 0 ? Desktop::Server::Xvfb : Desktop::Server::None) {}
+    void SetUp() override {
+        if (soakMinutes() <= 0) GTEST_SKIP() << "run by hand with VELMORA_SOUND_SOAK_MINUTES set";
+        KioskListening::SetUp();
+    }
+};
+
 // The long run, by hand (not in the test command): VELMORA_SOUND_SOAK_MINUTES=30 runs the demo
 // kiosk on its start screen for that long, then a counted command, the idle return (the real
 // interval unless VELMORA_TEST_IDLE_MS says otherwise) and as long again (or
 // VELMORA_SOUND_SOAK_RETURN_MINUTES). The longest silence may not exceed the clip and one
 // replay period; the figures are printed.
-TEST_F(KioskListening, SoakInvitationKeepsPlaying) {
+TEST_F(KioskSoak, InvitationKeepsPlaying) {
+    const int minutes = soakMinutes();
     bool ok = false;
-    const int minutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_MINUTES", &ok);
-    if (!ok || minutes <= 0) GTEST_SKIP() << "run by hand with VELMORA_SOUND_SOAK_MINUTES set";
     int returnMinutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_RETURN_MINUTES", &ok);
     if (!ok) returnMinutes = minutes;
     int idleMs = qEnvironmentVariableIntValue("VELMORA_TEST_IDLE_MS", &ok);
