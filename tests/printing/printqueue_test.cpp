@@ -1366,7 +1366,7 @@ TEST_F(PrintQueue, OnlyTheKioskUserMayEnableAStoppedQueue) {
         run.setProcessEnvironment(env);
         run.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"),
                                               QStringLiteral("-c"), QLatin1String(kRightScript)});
-        ASSERT_TRUE(run.waitForFinished(60000));
+        ASSERT_TRUE(run.waitForFinished(hangBoundMs(60000)));
         const QString said = QString::fromLocal8Bit(run.readAll());
         std::cout << r.what << ": " << said.trimmed().toStdString() << '\n';
         EXPECT_EQ(run.exitCode() == 0, r.allowed) << said.toStdString();
