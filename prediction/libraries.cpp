@@ -79,28 +79,28 @@ QStringList parseWordList(const QByteArray& bytes, qsizetype maxEntries) {
     return lines;
 }
 
-std::optional<QByteArray> readWordListFile(const QString& path, bool* cut) {
+std::optional<QByteArray> readWordListFile(const QString& path, bool* cut, int64_t maxBytes) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) return std::nullopt;
-    QByteArray bytes = readFileHead(path, kMaxWordListBytes, cut);
+    QByteArray bytes = readFileHead(path, maxBytes, cut);
     if (*cut) bytes.truncate(bytes.lastIndexOf('\n') + 1);
     return bytes;
 }
 
-QStringList loadWordList(const QString& path) {
+QStringList loadWordList(const QString& path, const WordListCaps& caps) {
     const QFileInfo info(path);
     bool cut = false;
-    const std::optional<QByteArray> bytes = readWordListFile(path, &cut);
+    const std::optional<QByteArray> bytes = readWordListFile(path, &cut, caps.bytes);
     if (!bytes) return {};
     if (cut) {
         qWarning("%s: only its first %lld bytes are read", qPrintable(info.absoluteFilePath()),
-                 static_cast<long long>(kMaxWordListBytes));
+                 static_cast<long long>(caps.bytes));
     }
-    QStringList lines = parseWordList(*bytes, kMaxWordEntries + 1);
-    if (lines.size() > kMaxWordEntries) {
-        lines.resize(kMaxWordEntries);
+    QStringList lines = parseWordList(*bytes, caps.entries + 1);
+    if (lines.size() > caps.entries) {
+        lines.resize(caps.entries);
         qWarning("%s: only its first %lld lines are kept", qPrintable(info.absoluteFilePath()),
-                 static_cast<long long>(kMaxWordEntries));
+                 static_cast<long long>(caps.entries));
     }
     return lines;
 }

@@ -44,22 +44,30 @@ uint32_t drawIndex(uint32_t& state, uint32_t n);
 // entry, as the list's reading defines it.
 constexpr int64_t kMaxWordListBytes = int64_t(16) << 20;
 constexpr qsizetype kMaxWordEntries = qsizetype(1) << 20;
+// The bounds a reading keeps to: the kiosk's are kWordListCaps; a test proves the cut with
+// small ones instead of lists of many megabytes.
+struct WordListCaps {
+    int64_t bytes = kMaxWordListBytes;
+    qsizetype entries = kMaxWordEntries;
+};
+constexpr WordListCaps kWordListCaps{};
 
 // Word-list lines from the file's bytes (GBK): lines end at LF or CR LF; a line left empty
 // once spaces and control characters are stripped from both ends is skipped, any other is
 // kept exactly as read (leading blanks and TABs included). Undecodable bytes become U+FFFD.
 // At most maxEntries lines are kept.
 QStringList parseWordList(const QByteArray& bytes, qsizetype maxEntries = kMaxWordEntries);
-// The bytes of a word list as the kiosk reads them: the file's first kMaxWordListBytes, a
-// file cut there losing its unfinished last line (`cut` tells). nullopt for a missing file
-// or a folder of that name. Throws KioskError("Cannot read <full path>: <reason>") when the
-// file exists but cannot be read or is not a regular file.
-std::optional<QByteArray> readWordListFile(const QString& path, bool* cut);
-// parseWordList of a file, within the bounds above (a file cut at kMaxWordListBytes loses
-// its unfinished last line too); a missing file (or a folder of that name) gives an empty
-// list. Throws KioskError("Cannot read <full path>: <reason>") when the file exists but
-// cannot be read or is not a regular file.
-QStringList loadWordList(const QString& path);
+// The bytes of a word list as the kiosk reads them: the file's first maxBytes, a file cut
+// there losing its unfinished last line (`cut` tells). nullopt for a missing file or a
+// folder of that name. Throws KioskError("Cannot read <full path>: <reason>") when the file
+// exists but cannot be read or is not a regular file.
+std::optional<QByteArray> readWordListFile(const QString& path, bool* cut,
+                                           int64_t maxBytes = kMaxWordListBytes);
+// parseWordList of a file, within caps (a file cut at caps.bytes loses its unfinished last
+// line too); a missing file (or a folder of that name) gives an empty list. Throws
+// KioskError("Cannot read <full path>: <reason>") when the file exists but cannot be read or
+// is not a regular file.
+QStringList loadWordList(const QString& path, const WordListCaps& caps = kWordListCaps);
 
 struct WordPick {
     QString word1;

@@ -57,9 +57,9 @@ struct TFrmMain::BabyReadAhead {
 };
 
 void TFrmMain::LoadWordLists() {
-    WordDatList.append(loadWordList(ProgramDir + QStringLiteral("word.dat")));
-    Word1DatList.append(loadWordList(ProgramDir + QStringLiteral("word1.dat")));
-    Word2DatList.append(loadWordList(ProgramDir + QStringLiteral("word2.dat")));
+    WordDatList.append(loadWordList(ProgramDir + QStringLiteral("word.dat"), kWordListCaps));
+    Word1DatList.append(loadWordList(ProgramDir + QStringLiteral("word1.dat"), kWordListCaps));
+    Word2DatList.append(loadWordList(ProgramDir + QStringLiteral("word2.dat"), kWordListCaps));
 }
 
 void TFrmMain::ScanBabyLibraries() {

@@ -4,7 +4,8 @@
 # sanitizer report fails the program it happens in; its log names the test.
 # Left out, as they are neither unit tests nor made for a sanitizer's speed: the whole-program
 # tests (velmora_e2e_tests, the real kiosk under Xvfb) and the soak (velmora_soak_tests, which
-# watches resident memory over many cycles).
+# watches resident memory over many cycles); and the kill cases of velmora_faults_tests
+# (cases_of below).
 #
 #   scripts/sanitize.sh                every program, JOBS at a time (default 2)
 #   scripts/sanitize.sh --build-only   builds the programs and the fuzz targets (with
@@ -22,8 +23,9 @@ left_out='^velmora_(e2e|soak)_tests$'
 
 # The programs, the longest first so that the short ones fill the cores at the end. The
 # longest, measured under the sanitizers: the tool's (it runs the sanitized tool some forty
-# times), the faults' (kills and restarts a printing kiosk), the print queue's (its own
-# scheduler) and the form's printing.
+# times), the faults' (a full disk, unwritable files; its kill cases, which were the longest,
+# run only in the Release tests), the print queue's (its own scheduler) and the form's
+# printing.
 programs() {
   bash scripts/sanitized-build.sh help | grep -o 'velmora_[a-z0-9_]*_tests' | sort -u |
     grep -Ev "$left_out" |
@@ -37,7 +39,20 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
+# A sanitized program runs several times slower than its Release build, more so on a busy
+# machine: every wall-clock bound of the tests is multiplied by this factor (hangBound,
+# tests/support/hangbound.h).
+export VELMORA_TEST_TIME_FACTOR="${VELMORA_TEST_TIME_FACTOR:-5}"
 logs="$build/sanitize-logs"
+
+# Cases left out here and run only in the Release tests: a child killed with SIGKILL cannot
+# report what a sanitizer found in it.
+cases_of() {
+  case "$1" in
+    velmora_faults_tests) echo "-KilledAtEveryRename.*:KilledWhilePrinting.*" ;;
+    *) echo "*" ;;
+  esac
+}
 
 # run_one PROGRAM: the program whole, all its cases in one process. A sanitized process costs
 # about 0.2 CPU-s to start and to search for leaks at its end, so a process a case, as CTest
@@ -45,7 +60,8 @@ logs="$build/sanitize-logs"
 # process in build/, all in one here.
 run_one() {
   mkdir -p "$logs"
-  if timeout 900 "$build/$1" --gtest_brief=1 >"$logs/$1.log" 2>&1; then
+  if timeout 900 "$build/$1" --gtest_brief=1 --gtest_filter="$(cases_of "$1")" \
+    >"$logs/$1.log" 2>&1; then
     echo "$1: $(grep -E "^\[  PASSED  \]" "$logs/$1.log")"
   else
     tail -n 200 "$logs/$1.log"
@@ -65,7 +81,7 @@ case "${1:-}" in
     mapfile -t targets < <(programs)
     JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}"
     rm -rf "$logs"
-    export -f run_one
+    export -f run_one cases_of
     export logs build
     # shellcheck disable=SC2016  # the inner bash expands its own arguments
     printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' run {} || exit 1

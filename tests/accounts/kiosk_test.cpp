@@ -95,21 +95,21 @@ TEST(KioskAccounts, PrintsReachTheServerAndAPrintWhileItIsDownFollowsItsReturn) 
     QDateTime printed = QDateTime::currentDateTime();
     ASSERT_EQ(errorLines(kiosk.print()), "");
     ASSERT_EQ(errorLines(kiosk.print()), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(name).size() == 2; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(name).size() == 2; }, hangBoundMs(15000)));
     EXPECT_LT(printed.msecsTo(QDateTime::currentDateTime()), 15000);
 
     ASSERT_TRUE(cluster().stop());
     ASSERT_EQ(errorLines(kiosk.print()), "") << "the attendant hears nothing of the server";
     // Down a while: three tries failed, so the pause has doubled twice.
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return kiosk.k.form->AccountsSending->failures() >= 3; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kiosk.k.form->AccountsSending->failures() >= 3; },
+                                hangBoundMs(15000)));
     ASSERT_TRUE(cluster().start());
     const QDateTime back = QDateTime::currentDateTime();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(name).size() == 3; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(name).size() == 3; }, hangBoundMs(30000)));
     EXPECT_LT(back.msecsTo(QDateTime::currentDateTime()), 30000);
     EXPECT_EQ(serverSeqs(name), range(1, 3));
     EXPECT_EQ(errorLines(kiosk.k.errorBoxes), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return kiosk.summary().unsent == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kiosk.summary().unsent == 0; }, hangBoundMs(5000)));
     EXPECT_EQ(kiosk.counted(), 3u);
 }
 

@@ -48,16 +48,18 @@ TEST(AccountsServer, PrintsArriveOnceWithTheirOutcomes) {
     addKiosk(kiosk);
     JournalFolder f(45);  // three batches
     accounts::AccountsSender sender(senderOptions(f, kiosk));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(kiosk).size() == 45; }, 15000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return serverSeqs(kiosk).size() == 45; }, hangBoundMs(15000)));
     EXPECT_EQ(serverSeqs(kiosk), range(1, 45));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.unsent() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.unsent() == 0; }, hangBoundMs(5000)));
 
     // A row written later, and an outcome learned after its row went.
     f.add(1);
     ASSERT_TRUE(f.journal.recordOutcome(QStringLiteral("PDF"), 101, QStringLiteral("completed"),
                                         QDateTime::currentDateTime()));
     sender.wake();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(kiosk).size() == 46; }, 15000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return serverSeqs(kiosk).size() == 46; }, hangBoundMs(15000)));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const auto rows = asAdmin(QStringLiteral(
@@ -94,20 +96,21 @@ TEST(AccountsServer, ServerDownAtPrintTimeThenBackAndKilledInTheMiddleOfABatch) 
     };
     {
         accounts::AccountsSender sender(options);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sender.failures() >= 2; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sender.failures() >= 2; }, hangBoundMs(10000)));
         f.add(30);  // printed while the server is down
         sender.wake();
         ASSERT_TRUE(cluster().start());
         // The first batch dies with the server; nothing of it is on the server or marked.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return killed.load(); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return killed.load(); }, hangBoundMs(15000)));
         EXPECT_EQ(f.unsent(), 35);
         ASSERT_TRUE(cluster().start());
         const QDateTime back = QDateTime::currentDateTime();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return serverSeqs(kiosk).size() == 35; }, 30000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return serverSeqs(kiosk).size() == 35; }, hangBoundMs(30000)))
             << "after the server came back";
         EXPECT_LT(back.msecsTo(QDateTime::currentDateTime()), 30000);
         EXPECT_EQ(serverSeqs(kiosk), range(1, 35));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.unsent() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.unsent() == 0; }, hangBoundMs(5000)));
     }
 }
 
@@ -120,7 +123,7 @@ TEST(AccountsServer, KioskKilledBetweenCommitAndMarkingSendsNothingTwice) {
     QProcess killedRun;
     killedRun.start(sendOnce, {f.path(), cluster().conninfo(kiosk), kiosk,
                                QStringLiteral("--kill-after-commit")});
-    ASSERT_TRUE(killedRun.waitForFinished(30000));
+    ASSERT_TRUE(killedRun.waitForFinished(hangBoundMs(30000)));
     EXPECT_EQ(killedRun.exitStatus(), QProcess::CrashExit)
         << killedRun.readAllStandardError().constData();
     // The first batch of 50 is on the server, and still unsent in the journal.
@@ -129,7 +132,7 @@ TEST(AccountsServer, KioskKilledBetweenCommitAndMarkingSendsNothingTwice) {
 
     QProcess run;
     run.start(sendOnce, {f.path(), cluster().conninfo(kiosk), kiosk});
-    ASSERT_TRUE(run.waitForFinished(30000));
+    ASSERT_TRUE(run.waitForFinished(hangBoundMs(30000)));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
     EXPECT_EQ(run.readAllStandardOutput().trimmed(), "120") << "every row went (again)";
     EXPECT_EQ(serverSeqs(kiosk), range(1, 120)) << "the first 50 once, the rest once";

@@ -61,7 +61,7 @@ class Camera : public ::testing::Test {
 
     // Bounded for a loaded machine; the kiosk's own bound is two seconds.
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000) {
-        return QTest::qWaitFor(done, timeoutMs);
+        return QTest::qWaitFor(done, hangBoundMs(timeoutMs));
     }
 
     bool showing(CaptureDevice& device, const QString& source) {

@@ -201,7 +201,7 @@ QStringList shownNames(QFileDialog* dialog) {
     QElapsedTimer unchanged;
     waited.start();
     unchanged.start();
-    while (waited.elapsed() < 10000) {
+    while (waited.elapsed() < hangBoundMs(10000)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QStringList now;
         const QModelIndex root = list->rootIndex();
@@ -425,7 +425,8 @@ TEST_F(PartnerPhotoTest, HostilePhotosAreRefusedByName) {
                 return error.text();
             }
         });
-        ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << name;
+        ASSERT_EQ(read.wait_for(hangBound(std::chrono::seconds(10))), std::future_status::ready)
+            << name;
         const QString text = read.get();
         EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot read %1: ").arg(c.path)))
             << text.toStdString();

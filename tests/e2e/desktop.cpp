@@ -108,8 +108,8 @@ const QString& demoTemplate(QString* error) {
     QTemporaryDir fresh(shelf + QStringLiteral("/new-XXXXXX"));
     QProcess writer;
     writer.start(tool, {QStringLiteral("demo-data"), fresh.path()});
-    if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit ||
-        writer.exitCode() != 0) {
+    if (!writer.waitForFinished(hangBoundMs(120000)) ||
+        writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
         *error = QStringLiteral("demo-data failed: ") +
                  QString::fromLocal8Bit(writer.readAllStandardError());
         return path;
@@ -131,6 +131,10 @@ constexpr int kPollMs = 100;
 
 Desktop::Desktop(Server server, QSize screen)
     : screen_(screen), kioskEnv_(QProcessEnvironment::systemEnvironment()) {
+    if (server == Server::None) {
+        error_ = QStringLiteral("no desktop was asked for");
+        return;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()) {
@@ -166,7 +170,8 @@ Desktop::Desktop(Server server, QSize screen)
     char c;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (timer.elapsed() < hangBoundMs(10000) && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     ::close(fds[0]);
     if (number.isEmpty()) {
         error_ = QStringLiteral("Xvfb did not start: ") +
@@ -184,12 +189,12 @@ void Desktop::useDisplay(const QString& display) {
 Desktop::~Desktop() {
     if (kiosk_ && kiosk_->state() != QProcess::NotRunning) {
         kiosk_->kill();
-        kiosk_->waitForFinished(3000);
+        kiosk_->waitForFinished(hangBoundMs(3000));
     }
     for (const std::unique_ptr<QProcess>* server : {&recorder_, &windowManager_, &xvfb_, &pulse_}) {
         if (!*server) continue;
         (*server)->terminate();
-        if (!(*server)->waitForFinished(3000)) (*server)->kill();
+        if (!(*server)->waitForFinished(hangBoundMs(3000))) (*server)->kill();
     }
     // What a failure needs to be understood is kept; a pass leaves nothing unless asked to.
     if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("VELMORA_E2E_KEEP")) {
@@ -223,7 +228,7 @@ bool Desktop::startSoundServer() {
                        soundSocket_});
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && pulse_->state() != QProcess::NotRunning &&
+    while (timer.elapsed() < hangBoundMs(10000) && pulse_->state() != QProcess::NotRunning &&
            !QFileInfo::exists(soundSocket_))
         QThread::msleep(kPollMs);
     if (!QFileInfo::exists(soundSocket_)) {
@@ -254,7 +259,8 @@ bool Desktop::startWindowManager() {
     windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && windowManager_->state() != QProcess::NotRunning) {
+    while (timer.elapsed() < hangBoundMs(10000) &&
+           windowManager_->state() != QProcess::NotRunning) {
         if (windowProperty(QStringLiteral("root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"))
                 .contains(QStringLiteral("window id")))
             return true;
@@ -272,7 +278,7 @@ QString Desktop::windowProperty(const QString& windowId, const QString& property
                 windowId == QLatin1String("root")
                     ? QStringList{QStringLiteral("-root"), property}
                     : QStringList{QStringLiteral("-id"), windowId, property});
-    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0) return QString();
+    if (!xprop.waitForFinished(hangBoundMs(5000)) || xprop.exitCode() != 0) return QString();
     // NAME(TYPE) = value, or NAME(TYPE): window id # 0x..., or NAME:  not found.
     const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
     const qsizetype type = out.indexOf(QLatin1Char(')'));
@@ -300,14 +306,14 @@ bool Desktop::startRecording() {
         {QStringLiteral("--device=kiosk.monitor"), QStringLiteral("--raw"),
          QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
          QStringLiteral("--rate=%1").arg(kRecordingRate), QStringLiteral("--latency-msec=20")});
-    if (!recorder_->waitForStarted(5000)) {
+    if (!recorder_->waitForStarted(hangBoundMs(5000))) {
         error_ = QStringLiteral("parec did not start");
         return false;
     }
     // The monitor runs all the time: the first samples arrive at once.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000 && recordedMs() == 0) QThread::msleep(20);
+    while (timer.elapsed() < hangBoundMs(5000) && recordedMs() == 0) QThread::msleep(20);
     if (recordedMs() == 0) error_ = QStringLiteral("parec records nothing");
     return recordedMs() > 0;
 }
@@ -328,7 +334,7 @@ QString Desktop::windowTitle(const QString& windowId) {
     xprop.setProcessEnvironment(env);
     xprop.start(QStringLiteral("xprop"),
                 {QStringLiteral("-id"), windowId, QStringLiteral("_NET_WM_NAME")});
-    if (!xprop.waitForFinished(5000) || xprop.exitCode() != 0) return QString();
+    if (!xprop.waitForFinished(hangBoundMs(5000)) || xprop.exitCode() != 0) return QString();
     // _NET_WM_NAME(UTF8_STRING) = "title"
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("= \"(.*)\"$"))
@@ -340,10 +346,10 @@ QString Desktop::run(const QString& program, const QStringList& args, int timeou
     QProcess p;
     p.setProcessEnvironment(kioskEnv_);
     p.start(program, args);
-    const bool finished = p.waitForFinished(timeoutMs);
+    const bool finished = p.waitForFinished(hangBoundMs(timeoutMs));
     if (!finished) {
         p.kill();
-        p.waitForFinished(1000);
+        p.waitForFinished(hangBoundMs(1000));
     }
     *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
@@ -371,7 +377,7 @@ bool Desktop::launchKiosk() {
     kiosk_->setWorkingDirectory(folder());
     kiosk_->start(file(QStringLiteral("velmora")), {});
     windowId_.clear();
-    return kiosk_->waitForStarted(5000);
+    return kiosk_->waitForStarted(hangBoundMs(5000));
 }
 
 bool Desktop::startKiosk(int timeoutMs) {
@@ -389,7 +395,7 @@ bool Desktop::waitForKioskWindow(int timeoutMs) {
     windowId_.clear();
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs && (!kiosk_ || kioskRunning())) {
+    while (timer.elapsed() < hangBoundMs(timeoutMs) && (!kiosk_ || kioskRunning())) {
         const QStringList windows = visibleWindows(QStringLiteral("^Velmora$"));
         for (const QString& id : windows) {
             // Scaled, Qt rounds the window's size to whole scaled pixels: a 3840-pixel screen
@@ -414,7 +420,8 @@ bool Desktop::kioskRunning() const {
 
 int Desktop::waitForExit(int timeoutMs) {
     if (!kiosk_) return -1;
-    if (kiosk_->state() != QProcess::NotRunning && !kiosk_->waitForFinished(timeoutMs)) return -1;
+    if (kiosk_->state() != QProcess::NotRunning && !kiosk_->waitForFinished(hangBoundMs(timeoutMs)))
+        return -1;
     return kiosk_->exitStatus() == QProcess::NormalExit ? kiosk_->exitCode() : -1;
 }
 
@@ -459,7 +466,7 @@ QString Desktop::waitForDialog(const QString& caption, int timeoutMs) {
     const QString pattern = QLatin1Char('^') + QRegularExpression::escape(caption);
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs) {
+    while (timer.elapsed() < hangBoundMs(timeoutMs)) {
         const QStringList windows = visibleWindows(pattern);
         if (!windows.isEmpty()) {
             const QString id = windows.constFirst();
@@ -473,7 +480,7 @@ QString Desktop::waitForDialog(const QString& caption, int timeoutMs) {
 bool Desktop::waitForWindowGone(const QString& windowId, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs) {
+    while (timer.elapsed() < hangBoundMs(timeoutMs)) {
         if (!visibleWindows(QStringLiteral(".")).contains(windowId)) return true;
         QThread::msleep(kPollMs);
     }
@@ -524,7 +531,7 @@ QImage Desktop::waitForScreen(const QString& name, const std::function<bool(cons
         const QImage shot = screenshot(name);
         if (!shot.isNull() && done(shot)) return shot;
         QThread::msleep(kPollMs);
-    } while (timer.elapsed() < timeoutMs);
+    } while (timer.elapsed() < hangBoundMs(timeoutMs));
     return QImage();
 }
 
@@ -535,7 +542,7 @@ QImage Desktop::windowPicture(const QString& windowId, const QString& name) {
     QImage previous;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < hangBoundMs(5000)) {
         const QImage shot = screenshot(name);
         if (shot.isNull()) return QImage();
         const QImage picture = shot.copy(geometry);
@@ -551,16 +558,16 @@ QImage Desktop::referenceErrorBox(const QString& text) {
     box.setProcessEnvironment(kioskEnv_);
     box.setProcessChannelMode(QProcess::MergedChannels);
     box.start(kBuildDir + QStringLiteral("/velmora-grab"), {QStringLiteral("--error-box"), text});
-    if (!box.waitForStarted(5000)) return QImage();
+    if (!box.waitForStarted(hangBoundMs(5000))) return QImage();
     QImage picture;
     const QString id = waitForDialog(QStringLiteral("Velmora"));
     if (!id.isEmpty()) {
         picture = windowPicture(id, QStringLiteral("reference-box"));
         key(QStringLiteral("Return"));
     }
-    if (!box.waitForFinished(5000)) {
+    if (!box.waitForFinished(hangBoundMs(5000))) {
         box.kill();
-        box.waitForFinished(1000);
+        box.waitForFinished(hangBoundMs(1000));
     }
     if (picture.isNull())
         error_ = QStringLiteral("no reference box (windows: %1): %2")

@@ -48,8 +48,9 @@ QString settingsValue(const QString& configPath, const QString& key);
 class Desktop {
   public:
     // Which X server: a private Xvfb started here, or one that the test starts itself and
-    // names with useDisplay() (the sound server is started either way).
-    enum class Server { Xvfb, Own };
+    // names with useDisplay() (the sound server is started either way); or nothing at all,
+    // for a test that is going to skip.
+    enum class Server { Xvfb, Own, None };
     // screen: the private X server's size (the kiosk's own 1024 x 768 by default).
     explicit Desktop(Server server = Server::Xvfb, QSize screen = QSize(1024, 768));
     ~Desktop();

@@ -1173,6 +1173,9 @@ QByteArray imaAdpcmClip(const std::vector<int16_t>& samples) {
 
 class KioskListening : public Kiosk {
   protected:
+    KioskListening() = default;
+    explicit KioskListening(Desktop::Server server) : Kiosk(server) {}
+
     void startListening(const QByteArray& clip) {
         ASSERT_TRUE(writeFile(d.file(QStringLiteral("speak.wav")), clip));
         ASSERT_TRUE(d.startRecording()) << d.error().toStdString();
@@ -1188,7 +1191,7 @@ class KioskListening : public Kiosk {
             after.clear();
             for (const SoundSpan& span : soundSpans(d.recording()))
                 if (span.startMs >= fromMs) after.append(span);
-        } while (after.size() < count && timer.elapsed() < timeoutMs);
+        } while (after.size() < count && timer.elapsed() < hangBoundMs(timeoutMs));
         return after;
     }
 };
@@ -1217,7 +1220,7 @@ TEST_F(KioskListening, InvitationRepeatsUntilACountedCommandAndAfterTheIdleTime)
         EXPECT_GE(inviting[i].endMs - inviting[i].startMs, kToneMs - 60) << describe(inviting);
         if (i > 0) {
             EXPECT_LE(inviting[i].startMs - inviting[i - 1].startMs,
-                      kToneMs + kSilenceMs + kReplayMs + 300)
+                      kToneMs + kSilenceMs + kReplayMs + hangBoundMs(300))
                 << "replay " << i << " came late:" << describe(inviting);
         }
     }
@@ -1237,11 +1240,12 @@ TEST_F(KioskListening, InvitationRepeatsUntilACountedCommandAndAfterTheIdleTime)
     // Between the command and the idle time's end: silence, once a clip playing at the
     // command has been cut (stopping it and the recording's latency take well under a second).
     for (const SoundSpan& span : soundSpans(d.recording()))
-        if (span.endMs > commandMs + 1000 && span.startMs < commandMs + kIdleMs - 1000)
+        if (span.endMs > commandMs + hangBoundMs(1000) && span.startMs < commandMs + kIdleMs - 1000)
             ADD_FAILURE() << "sound while working: " << span.startMs - commandMs << " to "
                           << span.endMs - commandMs << " ms after the command";
     EXPECT_GE(returned[0].startMs, commandMs + kIdleMs - 1000);
-    EXPECT_LE(returned[1].startMs - returned[0].startMs, kToneMs + kSilenceMs + kReplayMs + 300);
+    EXPECT_LE(returned[1].startMs - returned[0].startMs,
+              kToneMs + kSilenceMs + kReplayMs + hangBoundMs(300));
     EXPECT_GE(returned[0].endMs - returned[0].startMs, kToneMs - 60) << describe(returned);
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
 }
@@ -1256,15 +1260,31 @@ TEST_F(KioskListening, AnImaAdpcmClipPlaysAndRepeats) {
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
 }
 
+int soakMinutes() {
+    bool ok = false;
+    const int minutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_MINUTES", &ok);
+    return ok ? minutes : 0;
+}
+
+// The soak starts its X and sound servers only when it is going to run.
+class KioskSoak : public KioskListening {
+  protected:
+    KioskSoak()
+        : KioskListening(soakMinutes() > 0 ? Desktop::Server::Xvfb : Desktop::Server::None) {}
+    void SetUp() override {
+        if (soakMinutes() <= 0) GTEST_SKIP() << "run by hand with VELMORA_SOUND_SOAK_MINUTES set";
+        KioskListening::SetUp();
+    }
+};
+
 // The long run, by hand (not in the test command): VELMORA_SOUND_SOAK_MINUTES=30 runs the demo
 // kiosk on its start screen for that long, then a counted command, the idle return (the real
 // interval unless VELMORA_TEST_IDLE_MS says otherwise) and as long again (or
 // VELMORA_SOUND_SOAK_RETURN_MINUTES). The longest silence may not exceed the clip and one
 // replay period; the figures are printed.
-TEST_F(KioskListening, SoakInvitationKeepsPlaying) {
+TEST_F(KioskSoak, InvitationKeepsPlaying) {
+    const int minutes = soakMinutes();
     bool ok = false;
-    const int minutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_MINUTES", &ok);
-    if (!ok || minutes <= 0) GTEST_SKIP() << "run by hand with VELMORA_SOUND_SOAK_MINUTES set";
     int returnMinutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_RETURN_MINUTES", &ok);
     if (!ok) returnMinutes = minutes;
     int idleMs = qEnvironmentVariableIntValue("VELMORA_TEST_IDLE_MS", &ok);
@@ -1441,7 +1461,7 @@ class KioskSession : public Kiosk {
         install.start(QStringLiteral(VELMORA_CMAKE_COMMAND),
                       {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"),
                        QStringLiteral("/usr")});
-        ASSERT_TRUE(install.waitForFinished(120000) && install.exitCode() == 0)
+        ASSERT_TRUE(install.waitForFinished(hangBoundMs(120000)) && install.exitCode() == 0)
             << install.readAll().toStdString();
         const QString root = stage.path();
         const QString session = root + QStringLiteral("/usr/libexec/velmora/velmora-session");
@@ -1464,7 +1484,7 @@ class KioskSession : public Kiosk {
         setup.setProcessChannelMode(QProcess::MergedChannels);
         setup.start(root + QStringLiteral("/usr/bin/velmora-kiosk"),
                     {QStringLiteral("setup"), d.folder()});
-        ASSERT_TRUE(setup.waitForFinished(60000) && setup.exitCode() == 0)
+        ASSERT_TRUE(setup.waitForFinished(hangBoundMs(60000)) && setup.exitCode() == 0)
             << setup.readAll().toStdString();
         background =
             QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
@@ -1519,7 +1539,7 @@ EndSection
                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                      QStringLiteral("-novtswitch"), QStringLiteral("-sharevts"),
                      QStringLiteral("-logfile"), home.filePath(QStringLiteral("Xorg.log"))});
-        ASSERT_TRUE(xinit.waitForStarted(5000));
+        ASSERT_TRUE(xinit.waitForStarted(hangBoundMs(5000)));
         d.useDisplay(display);
         ASSERT_TRUE(d.waitForKioskWindow(60000))
             << xinit.readAll().toStdString()
@@ -1529,8 +1549,8 @@ EndSection
     void TearDown() override {
         if (xinit.state() == QProcess::NotRunning) return;
         ::kill(-pid_t(xinit.processId()), SIGTERM);
-        if (!xinit.waitForFinished(5000)) ::kill(-pid_t(xinit.processId()), SIGKILL);
-        xinit.waitForFinished(2000);
+        if (!xinit.waitForFinished(hangBoundMs(5000))) ::kill(-pid_t(xinit.processId()), SIGKILL);
+        xinit.waitForFinished(hangBoundMs(2000));
     }
 
     // A display number no X server uses.

@@ -82,7 +82,7 @@ int reportedPrints(const QByteArray& output) {
 void makeFolder(const QString& folder) {
     QProcess tool;
     tool.start(kTool, {QStringLiteral("demo-data"), folder});
-    ASSERT_TRUE(tool.waitForFinished(120000) && tool.exitCode() == 0)
+    ASSERT_TRUE(tool.waitForFinished(hangBoundMs(120000)) && tool.exitCode() == 0)
         << tool.readAllStandardError().toStdString();
     QByteArray config = readFile(folder + QStringLiteral("config.dat"));
     config.replace("Resolution=300", "Resolution=72");
@@ -163,9 +163,10 @@ Outcome runProgram(const QString& program, const QStringList& arguments) {
     }
     process.start(program, arguments);
     Outcome run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(180000)) {
+    if (!process.waitForStarted(hangBoundMs(10000)) ||
+        !process.waitForFinished(hangBoundMs(180000))) {
         process.kill();
-        process.waitForFinished(10000);
+        process.waitForFinished(hangBoundMs(10000));
         run.errors = "did not finish";
         return run;
     }
@@ -330,11 +331,11 @@ TEST(KilledWhilePrinting, FilesStayWhole) {
 
         QProcess kiosk;
         kiosk.start(kPrintLoop, {folder, QString::number(first)});
-        ASSERT_TRUE(kiosk.waitForStarted(10000));
+        ASSERT_TRUE(kiosk.waitForStarted(hangBoundMs(10000)));
         QByteArray output;
         QElapsedTimer clock;
         clock.start();
-        while (!output.contains("ready\n") && clock.elapsed() < 60000 &&
+        while (!output.contains("ready\n") && clock.elapsed() < hangBoundMs(60000) &&
                kiosk.state() == QProcess::Running) {
             kiosk.waitForReadyRead(100);
             output += kiosk.readAllStandardOutput();
@@ -346,7 +347,7 @@ TEST(KilledWhilePrinting, FilesStayWhole) {
         // print's length is measured, as it depends on the build (sanitizers are slow).
         const int waitFor = std::uniform_int_distribution<int>(1, 3)(random);
         clock.restart();
-        while (reportedPrints(output) < waitFor && clock.elapsed() < 120000 &&
+        while (reportedPrints(output) < waitFor && clock.elapsed() < hangBoundMs(120000) &&
                kiosk.state() == QProcess::Running) {
             kiosk.waitForReadyRead(50);
             output += kiosk.readAllStandardOutput();
@@ -361,7 +362,7 @@ TEST(KilledWhilePrinting, FilesStayWhole) {
         }
         ASSERT_EQ(kiosk.state(), QProcess::Running) << kiosk.readAllStandardError().toStdString();
         kiosk.kill();  // SIGKILL
-        ASSERT_TRUE(kiosk.waitForFinished(10000));
+        ASSERT_TRUE(kiosk.waitForFinished(hangBoundMs(10000)));
         output += kiosk.readAllStandardOutput();
         const int reported = reportedPrints(output);
 

@@ -69,7 +69,7 @@ TEST(TimerError, ShownInTheBoxAndTheTickGoesOn) {
         k.folder.errorBoxes.clear();
         timer.setSingleShot(true);
         timer.start(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, hangBoundMs(1000)));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].contains(QStringLiteral("The sound device is gone")))
             << errors[0].toStdString();
@@ -91,13 +91,13 @@ TEST(TimerError, OneBoxAtATime) {
         // The attendant reads the box while the timers tick five times (the one whose command
         // opened it does not tick again inside that command; the other one does).
         const int ticksAtOpen = ticks;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtOpen + 5; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksAtOpen + 5; }, hangBoundMs(5000)));
         --open;
     };
     k.form->Timer2.start(5);
     k.form->Timer3.start(5);
     // Two boxes, one after the other: the commands wait while one is open and go on after.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown >= 2 && open == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown >= 2 && open == 0; }, hangBoundMs(10000)));
     k.form->Timer2.stop();
     k.form->Timer3.stop();
     k.folder.onErrorBox = {};

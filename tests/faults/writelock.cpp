@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "tests/support/testutil.h"
+
 namespace {
 bool isRoot() {
     return geteuid() == 0;
@@ -15,8 +17,8 @@ bool isRoot() {
 bool chattr(const QString& flag, const QString& path) {
     QProcess process;
     process.start(QStringLiteral("chattr"), {flag, path});
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+    return process.waitForFinished(hangBoundMs(10000)) &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // Whether a write through the path would still succeed: a file opened for appending, or a

@@ -1,5 +1,6 @@
 // The one key rule of the kiosk's dialogs, on a dialog of a box and two buttons.
 #include "platform/dialogkeys.h"
+#include "tests/support/testutil.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -69,7 +70,7 @@ TEST(DialogKeys, TheKioskKeyMapDecides) {
         KeyedDialog d(c.enterPressesFocusedButton);
         d.dialog.show();
         d.dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d.dialog, hangBoundMs(5000)));
         QWidget* target = d.control(c.focus);
         target->setFocus();
         ASSERT_EQ(d.dialog.focusWidget(), target);
@@ -102,7 +103,7 @@ TEST(DialogKeys, AcceptAndRejectByDefault) {
         auto* box = new QLineEdit(&dialog);
         useKioskDialogKeys(dialog, {});
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, hangBoundMs(5000)));
         dialog.setResult(-1);
         QTest::keyClick(box, c.key);
         EXPECT_FALSE(dialog.isVisible()) << c.key;

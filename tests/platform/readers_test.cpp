@@ -259,7 +259,8 @@ TEST(BoundedFile, RefusesWhatIsNotASmallRegularFile) {
                 return error.text();
             }
         });
-        ASSERT_EQ(read.wait_for(10s), std::future_status::ready) << c.name << " blocked the reader";
+        ASSERT_EQ(read.wait_for(hangBound(10s)), std::future_status::ready)
+            << c.name << " blocked the reader";
         const QString text = read.get();
         EXPECT_TRUE(text.startsWith(
             QStringLiteral("Cannot read %1: ").arg(QFileInfo(c.path).absoluteFilePath())))
@@ -278,7 +279,8 @@ TEST(BoundedFile, ProfileFilesAreBounded) {
     const QString fifo = dir.filePath(QStringLiteral("config.dat"));
     ASSERT_TRUE(makeFifo(fifo));
     auto load = std::async(std::launch::async, [&fifo] { return ProfileFile::load(fifo); });
-    ASSERT_EQ(load.wait_for(10s), std::future_status::ready) << "a FIFO blocked the settings";
+    ASSERT_EQ(load.wait_for(hangBound(10s)), std::future_status::ready)
+        << "a FIFO blocked the settings";
     EXPECT_FALSE(load.get().hasSection(QStringLiteral("Print")));
 
     const QString big = dir.filePath(QStringLiteral("lis.dat"));
@@ -342,7 +344,7 @@ TEST(JpegLimitsTest, RefusesBombsAndTruncatedFilesBeforeTheyCost) {
         EXPECT_TRUE(error.contains(QLatin1String(c.error)))
             << c.name << ": " << error.toStdString();
         // Refused from the header or the first bytes: far below a second.
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, hangBound(5s)) << c.name;
     }
     // The same files within their limits decode.
     EXPECT_EQ(decodeJpeg(progressive).size(), QSize(64, 64));

@@ -38,7 +38,7 @@ struct ControlCase {
 TEST(InputInfoLayout, ControlsStandWhereTheFormPutsThem) {
     TFrmInputInfo dialog(nullptr);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, hangBoundMs(5000)));
     EXPECT_EQ(dialog.frameGeometry(), QRect(192, 107, 444, 307));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("输入信息"));
     EXPECT_EQ(dialog.font().family(), QStringLiteral("宋体"));
@@ -339,7 +339,7 @@ TEST_F(StartRunTest, GreyTwinsKeepTheirCheckMark) {
 void focusAndPress(TFrmInputInfo& d, QWidget* target, int key,
                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     d.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d, hangBoundMs(5000)));
     target->setFocus(Qt::OtherFocusReason);
     QWidget* receiver = QApplication::focusWidget();
     ASSERT_NE(receiver, nullptr);
@@ -420,7 +420,7 @@ TEST(InputInfoKeys, NeitherButtonIsTheDefault) {
     TFrmInputInfo dialog(nullptr);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, hangBoundMs(5000)));
     EXPECT_FALSE(dialog.Button1->isDefault());
     EXPECT_FALSE(dialog.Button2->isDefault());
     for (QPushButton* button : {dialog.Button1, dialog.Button2, dialog.Button1}) {
@@ -436,7 +436,7 @@ TEST(InputInfoKeys, NeitherButtonIsTheDefault) {
 TEST(InputInfoKeys, OtherKeysMeanNothing) {
     TFrmInputInfo dialog(nullptr);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, hangBoundMs(5000)));
     for (int key : {Qt::Key_F2, Qt::Key_F9, Qt::Key_Space, Qt::Key_A}) {
         dialog.CheckBox3->setFocus();
         QTest::keyClick(dialog.CheckBox3, static_cast<Qt::Key>(key));

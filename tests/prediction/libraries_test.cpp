@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -119,19 +120,26 @@ TEST(LibrariesForm, OldLineEndsAndLongLinesStartTheKiosk) {
     EXPECT_EQ(form.Word2, QStringLiteral("short"));
 }
 
-// Word lists are bounded in memory, not refused: the first 16 MiB and the first 2^20 entries
-// are kept, an unfinished line at the cut is left out, and nothing holds the start up. A FIFO
-// in a list's place is refused by name at once, never read.
+// Word lists are bounded in memory, not refused: the first caps.bytes and the first
+// caps.entries entries are kept, an unfinished line at the cut is left out, and a huge file
+// is read only up to the cut. A FIFO in a list's place is refused by name at once, never
+// read. Proven with caps of some kilobytes; the kiosk's own caps are checked below.
 TEST(LibrariesForm, HugeWordListsAreReadUpToTheirBounds) {
     TemplateKiosk kiosk;
-    QByteArray bigList;  // over the old 4 MiB, and every line kept
-    for (int i = 0; bigList.size() < (5 << 20); ++i)
-        bigList += "word" + QByteArray::number(i) + "\r\n";
-    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("big.dat")), bigList));
+    const WordListCaps caps{4096, 100};
+    QByteArray within;  // below both caps: every line kept
+    for (int i = 0; i < 60; ++i) within += "word" + QByteArray::number(i) + "\r\n";
+    ASSERT_LT(within.size(), caps.bytes);
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("within.dat")), within));
     const QByteArray thousand = QByteArray(999, 'x') + '\n';
-    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("cut.dat")), thousand.repeated(17000)));
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("cut.dat")), thousand.repeated(5)));
+    // Four lines of 1024 bytes end exactly at the byte cap: none is unfinished.
+    const QByteArray line1024 = QByteArray(1023, 'y') + '\n';
+    ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("atcut.dat")), line1024.repeated(4) + "z\n"));
     ASSERT_TRUE(
-        writeFile(kiosk.path(QStringLiteral("many.dat")), QByteArray("ab\n").repeated(1100000)));
+        writeFile(kiosk.path(QStringLiteral("many.dat")), QByteArray("ab\n").repeated(150)));
+    ASSERT_TRUE(
+        writeFile(kiosk.path(QStringLiteral("full.dat")), QByteArray("ab\n").repeated(100)));
     ASSERT_TRUE(makeSparseFile(kiosk.path(QStringLiteral("huge.dat")), 200 << 20));
     ASSERT_TRUE(makeFifo(kiosk.path(QStringLiteral("pipe.dat"))));
     const struct {
@@ -139,22 +147,25 @@ TEST(LibrariesForm, HugeWordListsAreReadUpToTheirBounds) {
         qsizetype entries;  // -1: refused
         const char* reason;
     } cases[] = {
-        {"big.dat", bigList.count('\n'), nullptr},
-        {"cut.dat", qsizetype(kMaxWordListBytes / thousand.size()), nullptr},
-        {"many.dat", kMaxWordEntries, nullptr},
-        {"huge.dat", 0, nullptr},  // 16 MiB of zero bytes: blank, no line end
+        {"within.dat", 60, nullptr},
+        {"cut.dat", qsizetype(caps.bytes / thousand.size()), nullptr},  // the fifth is cut
+        {"atcut.dat", 4, nullptr},
+        {"many.dat", caps.entries, nullptr},
+        {"full.dat", caps.entries, nullptr},
+        {"huge.dat", 0, nullptr},  // 4 KiB of zero bytes: blank, no line end
         {"pipe.dat", -1, "not a regular file"},
     };
     for (const auto& c : cases) {
         const QString path = kiosk.path(QLatin1String(c.name));
-        auto read = std::async(std::launch::async, [path] {
+        auto read = std::async(std::launch::async, [path, caps] {
             try {
-                return std::pair{loadWordList(path).size(), QString()};
+                return std::pair{loadWordList(path, caps).size(), QString()};
             } catch (const KioskError& error) {
                 return std::pair{qsizetype(-1), error.text()};
             }
         });
-        ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.name;
+        ASSERT_EQ(read.wait_for(hangBound(std::chrono::seconds(10))), std::future_status::ready)
+            << c.name;
         const auto [entries, refusal] = read.get();
         EXPECT_EQ(entries, c.entries) << c.name;
         if (c.reason) {
@@ -162,10 +173,40 @@ TEST(LibrariesForm, HugeWordListsAreReadUpToTheirBounds) {
                       QStringLiteral("Cannot read %1: %2").arg(path, QLatin1String(c.reason)));
         }
     }
-    // The huge list as word1.dat: the kiosk starts.
-    ASSERT_TRUE(QFile::rename(kiosk.path(QStringLiteral("cut.dat")),
-                              kiosk.path(QStringLiteral("word1.dat"))));
-    EXPECT_EQ(kiosk.create().Word1DatList.size(), qsizetype(kMaxWordListBytes / thousand.size()));
+}
+
+// The warnings of the current test (a message handler is a plain function).
+QStringList& caughtWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+void catchWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) caughtWarnings().append(text);
+}
+
+// The kiosk reads its word lists with its own caps: 16 MiB and 2^20 entries. word1.dat is a
+// sparse file of a line, zero bytes, and a line beyond 16 MiB: the kiosk keeps the first line
+// and warns that it read the first 16 MiB, the cap it passed.
+TEST(LibrariesForm, TheKioskReadsWordListsWithItsCaps) {
+    EXPECT_EQ(kWordListCaps.bytes, int64_t(16) << 20);
+    EXPECT_EQ(kWordListCaps.entries, qsizetype(1) << 20);
+    TemplateKiosk kiosk;
+    const QString path = kiosk.path(QStringLiteral("word1.dat"));
+    ASSERT_TRUE(makeSparseFile(path, kWordListCaps.bytes + 16));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.write("first\r\n") == 7 && file.seek(kWordListCaps.bytes) &&
+                file.write("beyond\n") == 7);
+    file.close();
+    caughtWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchWarning);
+    const QStringList read = kiosk.create().Word1DatList;
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(read, QStringList{QStringLiteral("first")});
+    EXPECT_TRUE(
+        caughtWarnings().contains(QStringLiteral("%1: only its first 16777216 bytes are read")
+                                      .arg(QFileInfo(path).absoluteFilePath())))
+        << caughtWarnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(LibrariesForm, WishesChooseTheLibraries) {

@@ -12,6 +12,7 @@
 
 #include "printing/printmargin.h"
 #include "printing/selectpaper.h"
+#include "tests/support/testutil.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void press(QDialog& dialog, const std::vector<Key>& keys) {
 void showActive(QDialog& dialog) {
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, hangBoundMs(5000)));
 }
 
 void expectGeometry(const QWidget* w, const QRect& place, const QString& text) {

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "tests/support/testutil.h"
+
 namespace {
 
 constexpr int kToolTimeoutMs = 60000;
@@ -13,8 +15,8 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 QByteArray runTool(const QString& program, const QStringList& args, bool* ok) {
     QProcess process;
     process.start(program, args);
-    *ok = process.waitForFinished(kToolTimeoutMs) && process.exitStatus() == QProcess::NormalExit &&
-          process.exitCode() == 0;
+    *ok = process.waitForFinished(hangBoundMs(kToolTimeoutMs)) &&
+          process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (process.state() != QProcess::NotRunning) process.kill();
     return process.readAllStandardOutput();
 }

@@ -115,9 +115,10 @@ ToolRun runTool(const QString& program, const QStringList& args) {
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
     ToolRun run;
-    run.ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-             process.exitCode() == 0;
-    if (process.state() != QProcess::NotRunning) process.kill(), process.waitForFinished(5000);
+    run.ok = process.waitForFinished(hangBoundMs(30000)) &&
+             process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (process.state() != QProcess::NotRunning)
+        process.kill(), process.waitForFinished(hangBoundMs(5000));
     run.output = QString::fromLocal8Bit(process.readAll());
     return run;
 }
@@ -203,11 +204,11 @@ class Scheduler {
         cupsd_.start(kCupsd, {QStringLiteral("-f"), QStringLiteral("-c"),
                               root + QStringLiteral("/etc/cupsd.conf"), QStringLiteral("-s"),
                               root + QStringLiteral("/etc/cups-files.conf")});
-        if (!cupsd_.waitForStarted(kStartTimeoutMs))
+        if (!cupsd_.waitForStarted(hangBoundMs(kStartTimeoutMs)))
             return fail(QStringLiteral("cupsd did not start: ") + cupsd_.errorString());
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < kStartTimeoutMs) {
+        while (waited.elapsed() < hangBoundMs(kStartTimeoutMs)) {
             if (cupsd_.state() == QProcess::NotRunning)
                 return fail(
                     QStringLiteral("cupsd stopped at once: ") +
@@ -224,9 +225,9 @@ class Scheduler {
     void stop() {
         if (cupsd_.state() == QProcess::NotRunning) return;
         cupsd_.terminate();
-        if (!cupsd_.waitForFinished(10000)) {
+        if (!cupsd_.waitForFinished(hangBoundMs(10000))) {
             cupsd_.kill();
-            cupsd_.waitForFinished(5000);
+            cupsd_.waitForFinished(hangBoundMs(5000));
         }
     }
 
@@ -406,7 +407,7 @@ class PrintQueue : public ::testing::Test {
         JobStatus status;
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < kJobTimeoutMs) {
+        while (waited.elapsed() < hangBoundMs(kJobTimeoutMs)) {
             status = queryJob(queue, jobId, 2000);
             if (isJobOver(status)) break;
             QThread::msleep(200);
@@ -459,7 +460,7 @@ TEST_F(PrintQueue, DefaultQueueReceivesTheSheet) {
     QString arrived;
     QElapsedTimer waited;
     waited.start();
-    while (arrived.isEmpty() && waited.elapsed() < kPdfTimeoutMs) {
+    while (arrived.isEmpty() && waited.elapsed() < hangBoundMs(kPdfTimeoutMs)) {
         for (const QFileInfo& f : out.entryInfoList({QStringLiteral("Velmora*.pdf")}, QDir::Files))
             if (f.lastModified() >= sent && readPdfFacts(f.filePath()).pages > 0)
                 arrived = f.filePath();
@@ -743,7 +744,7 @@ TEST_F(PrintQueue, AHungPrintServiceGivesItsErrorWithinTheBound) {
         const qint64 ms = took.elapsed();
         std::cout << c.what << ": the error came after " << ms << " ms\n";
         EXPECT_EQ(text, c.text);
-        EXPECT_LT(ms, kCupsAnswerMs + 2000) << "the kiosk waited past its bound";
+        EXPECT_LT(ms, kCupsAnswerMs + hangBoundMs(2000)) << "the kiosk waited past its bound";
         EXPECT_EQ(stats::Total(k.form->StatsImage, 1), 0u);
         EXPECT_TRUE(folderBytes() == before) << "the kiosk's folder changed";
     }
@@ -771,7 +772,8 @@ class BoxClock {
     }
     // Waits until there are count boxes, at most boundMs after the restart.
     bool waitFor(int count, qint64 boundMs) {
-        while (texts.size() < count && since.elapsed() < boundMs) QTest::qWait(20);
+        while (texts.size() < count && since.elapsed() < hangBoundMs(int(boundMs)))
+            QTest::qWait(20);
         return texts.size() >= count;
     }
 
@@ -802,7 +804,8 @@ struct OutcomeLog {
     // the job's end: what did not happen by then did not happen on what the service said.
     bool waitForAnswers(int more, int boundMs) {
         const int target = answers + more;
-        return QTest::qWaitFor([&] { return answers >= target || !list.isEmpty(); }, boundMs);
+        return QTest::qWaitFor([&] { return answers >= target || !list.isEmpty(); },
+                               hangBoundMs(boundMs));
     }
 
     QList<JobOutcome> list;
@@ -812,7 +815,8 @@ struct OutcomeLog {
 };
 
 // How long the watch may take from the printer's state to its box, in these tests: the
-// bound the attendant is promised, plus the start of the test backend or driver.
+// bound the attendant is promised, plus the start of the test backend or driver; times the
+// test time factor, as a sanitized or busy watch is slower than the kiosk's.
 constexpr qint64 kBoxBoundMs = 5000;
 
 const QString kFault = QStringLiteral("打印机出错：");
@@ -861,7 +865,7 @@ qint64 expectTrouble(TestKiosk& k, const std::function<void()>& print, const QSt
         << boxes.texts[0].toStdString();
     const qint64 state = stateAt() > 0 ? stateAt() : printed;
     const qint64 ms = boxes.at[0] - state;
-    EXPECT_LT(ms, kBoxBoundMs) << "from the printer's state to the box";
+    EXPECT_LT(ms, kBoxBoundMs * testTimeFactor()) << "from the printer's state to the box";
     EXPECT_TRUE(outcomes.waitForAnswers(5, 2 * kBoxBoundMs)) << "the watch stopped asking";
     EXPECT_EQ(boxes.texts.size(), 1)
         << "once per job and kind: " << boxes.texts.join(QStringLiteral(" | ")).toStdString();
@@ -1362,7 +1366,7 @@ TEST_F(PrintQueue, OnlyTheKioskUserMayEnableAStoppedQueue) {
         run.setProcessEnvironment(env);
         run.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"),
                                               QStringLiteral("-c"), QLatin1String(kRightScript)});
-        ASSERT_TRUE(run.waitForFinished(60000));
+        ASSERT_TRUE(run.waitForFinished(hangBoundMs(60000)));
         const QString said = QString::fromLocal8Bit(run.readAll());
         std::cout << r.what << ": " << said.trimmed().toStdString() << '\n';
         EXPECT_EQ(run.exitCode() == 0, r.allowed) << said.toStdString();
@@ -1420,10 +1424,10 @@ class Driverless : public PrintQueue {
         dbus_.start(QStringLiteral("/usr/bin/dbus-daemon"),
                     {QStringLiteral("--nofork"),
                      QStringLiteral("--config-file=") + dir_.filePath(QStringLiteral("bus.conf"))});
-        ASSERT_TRUE(dbus_.waitForStarted(5000));
+        ASSERT_TRUE(dbus_.waitForStarted(hangBoundMs(5000)));
         QElapsedTimer waited;
         waited.start();
-        while (!QFileInfo::exists(bus) && waited.elapsed() < 5000) QThread::msleep(20);
+        while (!QFileInfo::exists(bus) && waited.elapsed() < hangBoundMs(5000)) QThread::msleep(20);
         ASSERT_TRUE(QFileInfo::exists(bus)) << "no D-Bus system bus";
         busAddress_ = QStringLiteral("unix:path=") + bus;
         port_ = unusedPort();
@@ -1437,7 +1441,8 @@ class Driverless : public PrintQueue {
         // lpadmin returns before the scheduler has written the queue's description.
         QElapsedTimer described;
         described.start();
-        while (!lookUpQueue(kEve).described && described.elapsed() < 10000) QThread::msleep(50);
+        while (!lookUpQueue(kEve).described && described.elapsed() < hangBoundMs(10000))
+            QThread::msleep(50);
         ASSERT_TRUE(lookUpQueue(kEve).described) << "no description of the driverless queue";
         configurePrinter("Name=Eve\r\n");
     }
@@ -1450,7 +1455,8 @@ class Driverless : public PrintQueue {
         if (scheduler && schedulerUp)
             scheduler->lp(QStringLiteral("lpadmin"), {QStringLiteral("-x"), kEve});
         for (QProcess* p : {&eve_, &dbus_})
-            if (p->state() != QProcess::NotRunning) p->kill(), p->waitForFinished(5000);
+            if (p->state() != QProcess::NotRunning)
+                p->kill(), p->waitForFinished(hangBoundMs(5000));
     }
 
     bool startPrinter() {
@@ -1465,10 +1471,10 @@ class Driverless : public PrintQueue {
                     QStringLiteral("-P"), dir_.filePath(QStringLiteral("eve.ppd")),
                     QStringLiteral("-c"), dir_.filePath(QStringLiteral("print")),
                     QStringLiteral("-d"), dir_.filePath(QStringLiteral("spool")), kEve});
-        if (!eve_.waitForStarted(5000)) return false;
+        if (!eve_.waitForStarted(hangBoundMs(5000))) return false;
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000) {
+        while (waited.elapsed() < hangBoundMs(10000)) {
             if (eve_.state() == QProcess::NotRunning) {
                 ADD_FAILURE() << "ippeveprinter stopped: " << eve_.readAll().toStdString();
                 return false;
@@ -1549,7 +1555,8 @@ TEST_F(Driverless, PrintsEachPaperOnItsOwnPage) {
         EXPECT_NEAR(facts.pageSizeMm.height(), p.pageMm.height(), 0.5);
         QElapsedTimer heard;
         heard.start();
-        while (outcomes.list.size() < p.paperType && heard.elapsed() < 2000) QTest::qWait(20);
+        while (outcomes.list.size() < p.paperType && heard.elapsed() < hangBoundMs(2000))
+            QTest::qWait(20);
         EXPECT_EQ(outcomes.list.value(p.paperType - 1, JobOutcome::Unfollowed),
                   JobOutcome::Completed);
     }
@@ -1576,7 +1583,8 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
         EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(count));
         QElapsedTimer waited;
         waited.start();
-        while (outcomes.list.isEmpty() && waited.elapsed() < 2 * kBoxBoundMs) QTest::qWait(20);
+        while (outcomes.list.isEmpty() && waited.elapsed() < hangBoundMs(int(2 * kBoxBoundMs)))
+            QTest::qWait(20);
         if (boxes.texts.isEmpty() && outcomes.list == QList<JobOutcome>{JobOutcome::Completed}) {
             std::cout << "CUPS called the job the printer failed completed; once more\n";
             continue;
@@ -1587,7 +1595,7 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
             << boxes.texts[0].toStdString();
         EXPECT_EQ(outcomes.list, QList<JobOutcome>{JobOutcome::Canceled});
         ms = boxes.at[0] - stateAt();
-        EXPECT_LT(ms, kBoxBoundMs) << "from the printer's state to the box";
+        EXPECT_LT(ms, kBoxBoundMs * testTimeFactor()) << "from the printer's state to the box";
     }
     EXPECT_GE(ms, 0) << "CUPS called every failed job completed";
     std::cout << "a job the IPP printer fails: the box came " << ms
@@ -1604,23 +1612,24 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
         EXPECT_EQ(stats::Total(k.form->StatsImage, 1), uint32_t(++count));
         QElapsedTimer printing;
         printing.start();
-        while (queryJob(kEve, job, 1000).jobState != 5 && printing.elapsed() < 10000)
+        while (queryJob(kEve, job, 1000).jobState != 5 && printing.elapsed() < hangBoundMs(10000))
             QTest::qWait(50);
         EXPECT_TRUE(outcomes.waitForAnswers(5, 10000)) << "the watch stopped asking";
         EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QStringLiteral(" | ")).toStdString();
         eve_.kill();
-        eve_.waitForFinished(5000);
+        eve_.waitForFinished(hangBoundMs(5000));
         boxes.restart();
         ASSERT_TRUE(boxes.waitFor(1, 2 * kBoxBoundMs)) << "no box after the printer went off";
         std::cout << "an IPP printer switched off mid-job: the box came " << boxes.ms[0]
                   << " ms after\n";
         EXPECT_TRUE(boxes.texts[0].startsWith(kFault + QStringLiteral("打印机“Eve”未连接。")))
             << boxes.texts[0].toStdString();
-        EXPECT_LT(boxes.ms[0], kBoxBoundMs);
+        EXPECT_LT(boxes.ms[0], kBoxBoundMs * testTimeFactor());
         scheduler->lp(QStringLiteral("cancel"), {QStringLiteral("Eve-%1").arg(job)});
         QElapsedTimer over;
         over.start();
-        while (watchedJob() != 0 && over.elapsed() < kBoxBoundMs) QTest::qWait(20);
+        while (watchedJob() != 0 && over.elapsed() < hangBoundMs(int(kBoxBoundMs)))
+            QTest::qWait(20);
         EXPECT_EQ(watchedJob(), 0) << "the watch follows a canceled job";
         ASSERT_TRUE(startPrinter());
     }

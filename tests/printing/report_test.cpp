@@ -277,7 +277,7 @@ TEST(ReportDialog, ClickOnTheSelectedMonthShowsItsDays) {
     const std::vector<Print> oneYear = {{QDate(2005, 1, 5), 2}, {QDate(2005, 3, 12), 1}};
     TFrmDisplayList dialog(imageWith(oneYear), [] { return QDate(2005, 5, 12); });
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, hangBoundMs(5000)));
     ASSERT_EQ(dialog.StringGrid2->Row(), 1);
     ASSERT_EQ(dialog.Label2->text(), kDays);
     ASSERT_EQ(numbers(dialog.StringGrid3), texts({""}));
@@ -304,7 +304,7 @@ TEST(StringGridRules, EveryClickInACellIsAClick) {
     grid.setColumnCount(4);
     grid.SetRowCount(4);
     grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid, hangBoundMs(5000)));
     int clicks = 0;
     grid.onClick = [&] { ++clicks; };
     const auto clickRow = [&](int row, Qt::MouseButton button = Qt::LeftButton) {

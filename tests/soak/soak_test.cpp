@@ -96,7 +96,8 @@ class Soak : public ::testing::Test {
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(QStringLiteral(VELMORA_BUILD_DIR "/velmora-tool"),
                    {QStringLiteral("demo-data"), dir.path()});
-        ASSERT_TRUE(tool.waitForFinished(120000)) << "velmora-tool demo-data did not finish";
+        ASSERT_TRUE(tool.waitForFinished(hangBoundMs(120000)))
+            << "velmora-tool demo-data did not finish";
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAll().constData();
         const QByteArray config = readFile(dir.filePath(QStringLiteral("config.dat")));
         ASSERT_TRUE(config.contains("Name=PDF")) << "the demo folder does not print to PDF";
@@ -104,7 +105,7 @@ class Soak : public ::testing::Test {
         form = std::make_unique<TFrmMain>(standIns.services(dir.path()));
         form->setGeometry(0, 0, 1024, 768);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), hangBoundMs(5000)));
         ASSERT_TRUE(standIns.endRequests.empty())
             << "the kiosk refused to start on the demo folder";
     }

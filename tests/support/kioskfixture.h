@@ -16,6 +16,7 @@
 #include "app/mainform.h"
 #include "platform/errors.h"
 #include "platform/sound.h"
+#include "tests/support/testutil.h"
 
 // A player that never sounds: it plays until told otherwise (tests end a clip with finish())
 // and counts what it was asked.
@@ -161,7 +162,7 @@ struct TestKiosk : KioskStandIns {
     void show() {
         form->setGeometry(0, 0, 1024, 768);
         form->show();
-        (void)QTest::qWaitForWindowExposed(form.get());
+        (void)QTest::qWaitForWindowExposed(form.get(), hangBoundMs(5000));
         form->repaint();
     }
 

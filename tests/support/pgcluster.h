@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "tests/support/hangbound.h"
+
 class PgCluster {
   public:
     static QString binDir() { return QStringLiteral("/usr/lib/postgresql/15/bin/"); }
@@ -84,8 +86,8 @@ class PgCluster {
                 QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
                             binDir() + program} +
                     args);
-        const bool ok =
-            p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool ok = p.waitForFinished(hangBoundMs(60000)) &&
+                        p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         output_ = QString::fromLocal8Bit(p.readAll());
         return ok;
     }

@@ -27,7 +27,7 @@ void whenModalOpens(std::function<void(QWidget*)> action) {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             action(modal);
             *poll = nullptr;  // break the cycle
-        } else if (++*tries < 500) {
+        } else if (++*tries < 500 * testTimeFactor()) {
             QTimer::singleShot(10, *poll);
         } else {
             *poll = nullptr;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/support/hangbound.h"
+
 // Failures show texts as text.
 void PrintTo(const QString& text, std::ostream* os);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testutil.h"
+
 bool runAsUnprivileged(QString* output) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter =
@@ -35,7 +37,7 @@ bool runAsUnprivileged(QString* output) {
     child.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
                  QStringLiteral("--clear-groups"), binary, filter});
-    const bool finished = child.waitForFinished(120000);
+    const bool finished = child.waitForFinished(hangBoundMs(120000));
     *output += QString::fromLocal8Bit(child.readAll());
     if (!finished) {
         child.kill();

@@ -24,21 +24,41 @@
 
 namespace {
 
-// One demo folder for every test here: writing it takes a few seconds.
+// One demo folder for every test here: writing it takes a few seconds. The cases that
+// damage a file each work on a copy of a lean one: the demo with one template in each
+// library, still a whole kiosk folder that checks clean (a case fails on any other problem
+// line), which the check reads in a third of the demo's time (it decodes each template).
 class CheckTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         demo_ = std::make_unique<QTemporaryDir>();
         const ToolRun written = runTool({QStringLiteral("demo-data"), demo_->path()});
         ASSERT_EQ(written.exitCode, 0) << written.errors.toStdString();
+        lean_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(copyTree(demo(), lean()));
+        for (const char* library :
+             {"board1", "board2", "board3", "data1", "data2", "data3", "data4"}) {
+            QDir folder(lean() + QLatin1Char('/') + QLatin1String(library));
+            for (const QString& name : folder.entryList({QStringLiteral("*.dat")}, QDir::Files)) {
+                if (name != QLatin1String("01.dat")) {
+                    ASSERT_TRUE(folder.remove(name));
+                }
+            }
+        }
     }
-    static void TearDownTestSuite() { demo_.reset(); }
+    static void TearDownTestSuite() {
+        demo_.reset();
+        lean_.reset();
+    }
 
     static QString demo() { return demo_->path(); }
+    static QString lean() { return lean_->path(); }
 
     static std::unique_ptr<QTemporaryDir> demo_;
+    static std::unique_ptr<QTemporaryDir> lean_;
 };
 std::unique_ptr<QTemporaryDir> CheckTest::demo_;
+std::unique_ptr<QTemporaryDir> CheckTest::lean_;
 
 QStringList problemLines(const ToolRun& run) {
     QStringList problems;
@@ -267,14 +287,14 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          [](const QString& d) {
              // The kiosk hands the decoder everything from the board picture on, so a board
              // picture cut short runs into the mask, which the decoder refuses as missing data.
-             const QByteArray file = readFile(d + QStringLiteral("/board1/02.dat"));
+             const QByteArray file = readFile(d + QStringLiteral("/board1/01.dat"));
              const ContainerResult<BoardParts> parts = splitBoardContainer(file);
              if (!parts.ok()) return false;
              const QByteArray cut = parts.value->boardJpeg.left(parts.value->boardJpeg.size() / 2);
-             return writeFile(d + QStringLiteral("/board1/02.dat"),
+             return writeFile(d + QStringLiteral("/board1/01.dat"),
                               packBoardContainer(parts.value->layout, cut, parts.value->maskJpeg));
          },
-         "board1/02.dat: the board picture does not decode: Corrupt JPEG data: premature end of "
+         "board1/01.dat: the board picture does not decode: Corrupt JPEG data: premature end of "
          "data segment (the kiosk stops composing with this message)",
          1},
         {"place below the board",
@@ -284,8 +304,8 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
          },
          "board1/01.dat: the baby place", 1},
         {"place past the right edge",
-         [](const QString& d) { return patch(d + QStringLiteral("/board2/02.dat"), 0, u16(1500)); },
-         "board2/02.dat: the face1 place (1500, ", 1},
+         [](const QString& d) { return patch(d + QStringLiteral("/board2/01.dat"), 0, u16(1500)); },
+         "board2/01.dat: the face1 place (1500, ", 1},
         {"mask of another shape",
          [](const QString& d) {
              const QByteArray file = readFile(d + QStringLiteral("/board3/01.dat"));
@@ -394,7 +414,7 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
         SCOPED_TRACE(c.what);
         QTemporaryDir copy;
         const QString dir = copy.path() + QStringLiteral("/kiosk");
-        ASSERT_TRUE(copyTree(demo(), dir));
+        ASSERT_TRUE(copyTree(lean(), dir));
         ASSERT_TRUE(c.damage(dir));
         const QStringList before = folderState(dir);
         const ToolRun run = runTool({QStringLiteral("check"), dir});
@@ -415,7 +435,7 @@ TEST_F(CheckTest, EachDamageGivesItsOwnLine) {
 TEST_F(CheckTest, ABoardPlaceBelowTheBoardNamesTheKiosksError) {
     QTemporaryDir copy;
     const QString dir = copy.path() + QStringLiteral("/kiosk");
-    ASSERT_TRUE(copyTree(demo(), dir));
+    ASSERT_TRUE(copyTree(lean(), dir));
     const BoardLayout layout =
         parseBoardLayout(readFile(dir + QStringLiteral("/board1/01.dat")).constData());
     ASSERT_TRUE(patch(dir + QStringLiteral("/board1/01.dat"), 18, u16(1000)));

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "tests/support/testutil.h"
+
 ToolRun runTool(const QStringList& args) {
     QProcess process;
     process.setProgram(QStringLiteral(VELMORA_BUILD_DIR "/velmora-tool"));
@@ -15,7 +17,7 @@ ToolRun runTool(const QStringList& args) {
     process.setProcessEnvironment(env);
     process.start();
     ToolRun run;
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(hangBoundMs(120000))) {
         process.kill();
         process.waitForFinished();
         run.errors = QStringLiteral("velmora-tool did not finish");
