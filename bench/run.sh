@@ -91,7 +91,7 @@ END {
     maxMs["BM_PreviewMjpeg1080At1920"] = 150
     maxMs["BM_EnterToFraming1080"] = 100; maxMs["BM_EnterToFraming4k"] = 100
     # F2 to the page written at full resolution, against composing the picture alone; the
-    # kiosk's own share at A4 600 dpi within half a second.
+    # share of the kiosk itself at A4 600 dpi within half a second.
     floorOf["BM_PrintA6At300"] = "BM_PrintComposeA6At300"; floorOf["BM_PrintA6At600"] = "BM_PrintComposeA6At600"
     floorOf["BM_PrintA4At300"] = "BM_PrintComposeA4At300"; floorOf["BM_PrintA4At600"] = "BM_PrintComposeA4At600"
     maxMs["BM_PrintA4At600"] = 500
