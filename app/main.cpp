@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, form.get(), [&form, &hold] {
         // Full screen rather than maximised: a window manager keeps a full-screen window above
         // its panels. Without one, the geometry is what covers the screen.
-        form->setGeometry(form->screen()->geometry());
+        // A compositor sizes a full-screen window itself.
+        if (windowsPlacedByKiosk()) form->setGeometry(form->screen()->geometry());
         form->showFullScreen();
         form->activateWindow();
         form->setFocus();

@@ -45,6 +45,8 @@ auto showingErrors(Command command) {
 TFrmMain::TFrmMain(KioskServices services, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint), services_(std::move(services)) {
     setWindowTitle(QStringLiteral("Velmora"));
+    // Every error box from here on stands in front of the form, those of its own start too.
+    setErrorBoxOwner(this);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

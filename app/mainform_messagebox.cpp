@@ -5,7 +5,8 @@
 #include "app/messagebox.h"
 
 bool TFrmMain::AskConfirmation(const QString& text, const QString& caption) {
-    TFrmMessageBox dialog;  // no owner: centred on the screen
+    // Owned by the form, so the window system keeps it in front; it centres itself.
+    TFrmMessageBox dialog(this);
     dialog.setWindowTitle(caption);
     dialog.Label1->setText(QStringLiteral("  ") + text);
     const int result = dialog.exec();

@@ -39,6 +39,7 @@ TFrmMessageBox::TFrmMessageBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmMessageBox"));
+    useKioskDialogFrame(*this);
     setFont(songFont(12));
     setFixedSize(214, 88);
 

@@ -12,6 +12,7 @@
 TFrmCaptureChoice::TFrmCaptureChoice(const QString& title, const QStringList& lines, int current,
                                      QWidget* parent)
     : QDialog(parent) {
+    useKioskDialogFrame(*this);
     setWindowTitle(title);
     ListBox1 = new QListWidget(this);
     ListBox1->addItems(lines);

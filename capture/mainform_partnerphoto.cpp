@@ -49,6 +49,7 @@ class PartnerPhotoDialog : public QFileDialog {
   public:
     PartnerPhotoDialog(const QString& folder, QWidget* parent)
         : QFileDialog(parent), root_(QFileInfo(folder).canonicalFilePath()) {
+        useKioskDialogFrame(*this);
         setOptions(QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog |
                    QFileDialog::DontUseCustomDirectoryIcons);
         setFileMode(QFileDialog::ExistingFile);

@@ -1,6 +1,7 @@
 #include "platform/errorbox.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QShowEvent>
 #include <QString>
 
@@ -11,8 +12,11 @@ namespace {
 // The standard box, centred on the screen by its own size.
 class ErrorBox : public QMessageBox {
   public:
-    explicit ErrorBox(const QString& text)
-        : QMessageBox(QMessageBox::Critical, QStringLiteral("Velmora"), text, QMessageBox::Ok) {}
+    ErrorBox(const QString& text, QWidget* owner)
+        : QMessageBox(QMessageBox::Critical, QStringLiteral("Velmora"), text, QMessageBox::Ok,
+                      owner) {
+        useKioskDialogFrame(*this);
+    }
 
   protected:
     void showEvent(QShowEvent* event) override {
@@ -20,6 +24,11 @@ class ErrorBox : public QMessageBox {
         if (!event->spontaneous()) centreOnScreen(*this);
     }
 };
+
+QPointer<QWidget>& owner() {
+    static QPointer<QWidget> o;
+    return o;
+}
 
 std::function<void(const QString&)>& handler() {
     static std::function<void(const QString&)> h;
@@ -38,12 +47,16 @@ ErrorBoxHandlerScope::~ErrorBoxHandlerScope() {
     if (installed_) handler() = std::move(previous_);
 }
 
+void setErrorBoxOwner(QWidget* window) {
+    owner() = window;
+}
+
 void showErrorBox(const QString& text) {
     if (handler()) {
         handler()(text);
         return;
     }
-    ErrorBox box(text);
+    ErrorBox box(text, owner());
     box.exec();
 }
 

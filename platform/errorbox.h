@@ -10,6 +10,11 @@ class QWidget;
 // OK button, modal.
 void showErrorBox(const QString& text);
 
+// The window that owns the error boxes from now on (the main form, which names itself as it
+// is made): a box stands in front of it and the window system keeps it there. Until then, or
+// once the owner is gone, a box has no owner.
+void setErrorBoxOwner(QWidget* owner);
+
 // The box for an exception that reached the kiosk's top: a KioskError's own text, any other
 // exception's what() read as local 8-bit text.
 void showErrorBox(const std::exception& error);

@@ -73,6 +73,16 @@ const QScreen* screenOf(const QWidget& window) {
 }
 }  // namespace
 
+bool windowsPlacedByKiosk() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+void useKioskDialogFrame(QWidget& dialog) {
+    if (windowsPlacedByKiosk()) return;
+    // Qt's own title bar draws a button for each of these hints; none is given.
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
 bool windowManagerRunning() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return false;
@@ -112,6 +122,9 @@ ScreenHold::ScreenHold(QWidget& form) : form_(form) {
 }
 
 void ScreenHold::start() {
+    // Elsewhere the compositor keeps the form and its dialogs: a request to change a window
+    // it has maximised or tiled ends the kiosk with a protocol error.
+    if (!windowsPlacedByKiosk()) return;
     qApp->installEventFilter(this);
     askWindowManagerToShow(form_, form_);
     poll_.start();

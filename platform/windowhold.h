@@ -10,6 +10,20 @@ class QWidget;
 
 // Where the kiosk's windows stand, whatever a window manager or a customer's keys try.
 
+// Whether the kiosk can place and hold its own windows: on X (the xcb platform) it can; a
+// Wayland compositor places every window itself and answers a client's geometry requests
+// on a maximised or tiled window with a protocol error that ends the client.
+bool windowsPlacedByKiosk();
+
+// Gives a dialog or box the frame every dialog of the kiosk has: a caption, and no button
+// on it where Qt draws the title bar itself (Wayland), since a minimise button there hides
+// the dialog the kiosk waits on with nothing to bring it back, and a close or maximise
+// button offers nothing the dialog's own keys do not. On X the window manager draws the
+// caption from the dialog's own flags (minimise and maximise are not offered there, and
+// its close, Alt+F4, cancels as F7 does), so they are left as they are. Call in the
+// constructor, before the dialog is first shown.
+void useKioskDialogFrame(QWidget& dialog);
+
 // Whether an X window manager that follows the desktop conventions runs on the display the
 // application uses (false on other window systems).
 bool windowManagerRunning();
@@ -40,7 +54,8 @@ void centreOnScreen(QWidget& window, const QSize& outerSize);
 class ScreenHold : public QObject {
   public:
     explicit ScreenHold(QWidget& form);
-    // From now on; the form is shown full screen by the caller first.
+    // From now on; the form is shown full screen by the caller first. Only where the kiosk
+    // places its own windows (windowsPlacedByKiosk); elsewhere it does nothing.
     void start();
 
   protected:

@@ -61,6 +61,7 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmInputInfo"));
+    useKioskDialogFrame(*this);
     setWindowTitle(QStringLiteral("输入信息"));
     setFont(songFont(14));
     // Without a window frame the client fills the outer rectangle; showEvent takes the

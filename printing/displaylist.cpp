@@ -124,6 +124,7 @@ TFrmDisplayList::TFrmDisplayList(const QByteArray& statsImage, std::function<QDa
                           Qt::WindowCloseButtonHint),
       image_(statsImage),
       today_(std::move(today)) {
+    useKioskDialogFrame(*this);
     setWindowTitle(QStringLiteral("打印数量明细表"));
     setFont(songFont(14));
     // Outer size 804 x 583 on the kiosk's Windows; the client area is that less the frame.

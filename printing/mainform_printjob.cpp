@@ -202,7 +202,7 @@ void TFrmMain::PrintJobFault(const QString& text) {
 }
 
 int TFrmMain::AskPrinterQuestion(const QString& text) {
-    TFrmMessageBox dialog;  // no owner: centred on the screen
+    TFrmMessageBox dialog(this);  // centred on the screen by itself
     dialog.setWindowTitle(QStringLiteral("Velmora"));
     dialog.Label1->setText(text);
     dialog.fitText(kPrinterQuestionWidth);

@@ -21,6 +21,7 @@ constexpr int kFrameHeight = 3 + 19 + 3;
 void setUpPrintDialog(QDialog& dialog, const QSize& outerSize, const QString& caption) {
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    useKioskDialogFrame(dialog);
     dialog.setWindowTitle(caption);
     dialog.setFont(songFont(14));
     QPalette palette = dialog.palette();

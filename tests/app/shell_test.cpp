@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "app/messagebox.h"
+#include "platform/errorbox.h"
 #include "platform/keymap.h"
 #include "support/testutil.h"
 #include "tests/support/kioskfixture.h"
@@ -294,6 +296,77 @@ TEST(ExitQuestion, DialogLayout) {
     EXPECT_EQ(icon.size(), QSize(32, 32));
     EXPECT_EQ(QColor(icon.pixel(16, 4)).blue(), 255);  // the blue disc
     EXPECT_EQ(icon.pixel(0, 0) >> 24, 0u);             // transparent corner
+}
+
+// ---- Dialog owners and frames -------------------------------------------------------------
+
+// What every dialog and box of the kiosk must be: owned by the main form (the window system
+// keeps it in front of the form and places it by it), and, where Qt draws the title bar
+// itself (not on X: here the offscreen platform), titled with no button on the bar.
+void expectOwnedAndButtonless(QWidget* dialog, const QWidget& form, const char* name) {
+    ASSERT_NE(dialog, nullptr) << name;
+    EXPECT_EQ(dialog->parentWidget(), &form) << name;
+    ASSERT_NE(dialog->windowHandle(), nullptr) << name;
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), form.windowHandle()) << name;
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint)) << name;
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << name;
+    for (const Qt::WindowType button :
+         {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint,
+          Qt::WindowSystemMenuHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(flags.testFlag(button)) << name << " has button hint " << int(button);
+}
+
+TEST(Dialogs, EveryDialogTheFormOpensIsOwnedByItAndHasNoTitleButtons) {
+    const struct {
+        const char* name;
+        uint8_t screen;
+        int key;
+    } dialogs[] = {
+        {"exit question", ScreenStart, vk::Multiply},
+        {"input dialog", ScreenStart, vk::Add},
+        {"paper dialog", ScreenStart, vk::F(6)},
+        {"report", ScreenStart, vk::F(8)},
+        // The format list needs a camera; the whole-program tests open it.
+        {"video source", ScreenStart, vk::Prior},
+    };
+    for (const auto& d : dialogs) {
+        TestKiosk k;
+        k.create();
+        k.show();
+        k.form->ScreenState = d.screen;
+        bool opened = false;
+        whenModalOpens([&](QWidget* dialog) {
+            opened = true;
+            expectOwnedAndButtonless(dialog, *k.form, d.name);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        press(*k.form, d.key);
+        EXPECT_TRUE(opened) << d.name;
+        EXPECT_TRUE(k.form->isVisible()) << d.name;
+    }
+}
+
+// The error box: the form names itself its owner as it is made; a box shown before any
+// owner exists, or after it is gone, has none.
+TEST(Dialogs, ErrorBoxIsOwnedByTheFormOnceItExists) {
+    for (const bool withOwner : {true, false}) {
+        auto owner = std::make_unique<QWidget>();
+        owner->show();
+        setErrorBoxOwner(owner.get());
+        if (!withOwner) owner.reset();
+        QWidget* parent = reinterpret_cast<QWidget*>(1);
+        QString title;
+        whenModalOpens([&](QWidget* box) {
+            parent = box->parentWidget();
+            title = box->windowTitle();
+            if (withOwner) expectOwnedAndButtonless(box, *owner, "error box");
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        showErrorBox(QStringLiteral("打印机出错"));
+        EXPECT_EQ(title, QStringLiteral("Velmora"));
+        EXPECT_EQ(parent, owner.get()) << (withOwner ? "owned" : "owner gone");
+    }
 }
 
 // ---- Buttons ------------------------------------------------------------------------------

@@ -586,6 +586,11 @@ TEST_F(Kiosk, EveryDialogIsTitledByItsCaptionAloneAndStandsInItsPlace) {
         const QString id = d.waitForDialog(dialog.caption);
         ASSERT_FALSE(id.isEmpty()) << "no dialog";
         EXPECT_EQ(d.windowTitle(id).toStdString(), dialog.caption.toStdString());
+        // Owned by the main form: "window id # 0x..." naming the kiosk's window.
+        const QString owner = d.windowProperty(id, QStringLiteral("WM_TRANSIENT_FOR"));
+        EXPECT_EQ(owner.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16),
+                  d.kioskWindow().toULongLong())
+            << owner.toStdString();
         const QRect shown = d.windowGeometry(id);
         const QRect expected =
             dialog.place.isNull()
