@@ -19,6 +19,7 @@
 #include "platform/captionbar.h"
 #include "support/testutil.h"
 
+#include <grp.h>
 #include <unistd.h>
 
 QString settingsValue(const QString& configPath, const QString& key) {
@@ -369,12 +370,58 @@ void Desktop::setKioskEnvironment(const QString& name, const QString& value) {
     kioskEnv_.insert(name, value);
 }
 
+bool Desktop::runKioskUnderCage(uint uid) {
+    for (const char* program : {"cage", "Xwayland"})
+        if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
+            error_ = QLatin1String(program) + QStringLiteral(" is not installed");
+            return false;
+        }
+    if (!cageRuntime_.isValid()) {
+        error_ = QStringLiteral("no runtime folder for cage");
+        return false;
+    }
+    // The user reaches the demo folder, the runtime folder and the sound server's socket
+    // (which takes anonymous clients); nothing else of the test's changes hands.
+    for (const QString& path : {folder(), cageRuntime_.path()}) {
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        if (::chown(path.toLocal8Bit().constData(), uid, uid) != 0) {
+            error_ = QStringLiteral("cannot give %1 to user %2").arg(path).arg(uid);
+            return false;
+        }
+        while (it.hasNext())
+            if (::lchown(it.next().toLocal8Bit().constData(), uid, uid) != 0) {
+                error_ = QStringLiteral("cannot give %1 to user %2").arg(it.filePath()).arg(uid);
+                return false;
+            }
+    }
+    QFile::setPermissions(sound_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ExeOther | QFile::ExeGroup);
+    kioskEnv_.insert(QStringLiteral("XDG_RUNTIME_DIR"), cageRuntime_.path());
+    kioskEnv_.insert(QStringLiteral("HOME"), cageRuntime_.path());
+    // cage's X11 backend draws into DISPLAY when no Wayland display is given.
+    kioskEnv_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    cageUid_ = int(uid);
+    return true;
+}
+
 bool Desktop::launchKiosk() {
     if (kiosk_) kioskOutput();  // keeps what an earlier kiosk wrote
     kiosk_ = std::make_unique<QProcess>();
     kiosk_->setProcessEnvironment(kioskEnv_);
     kiosk_->setProcessChannelMode(QProcess::MergedChannels);
     kiosk_->setWorkingDirectory(folder());
+    if (cageUid_ >= 0) {
+        // -d: no decorations from cage; the kiosk ends cage as it ends.
+        kiosk_->setChildProcessModifier([uid = uid_t(cageUid_)] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(126);
+        });
+        kiosk_->start(QStringLiteral("cage"), {QStringLiteral("-d"), QStringLiteral("--"),
+                                               file(QStringLiteral("velmora"))});
+        windowId_.clear();
+        return kiosk_->waitForStarted(5000);
+    }
     kiosk_->start(file(QStringLiteral("velmora")), {});
     windowId_.clear();
     return kiosk_->waitForStarted(hangBoundMs(5000));

@@ -85,6 +85,12 @@ class Desktop {
     // The recording so far, and its length.
     QByteArray recording() const;
     qint64 recordedMs() const;
+    // The kiosks started after this call run as the only program of cage, a Wayland
+    // compositor, drawn by its X11 backend into this desktop's X server (so xdotool's keys
+    // and clicks and the screenshots reach the kiosk through it). cage refuses to run as
+    // root: it runs as user uid, which gets the demo folder, the sound server and a runtime
+    // folder of its own. False (with error()) when cage or Xwayland is not installed.
+    bool runKioskUnderCage(uint uid);
     // Starts the kiosk process only.
     bool launchKiosk();
     // Starts the kiosk and waits until its window has the keyboard focus. The bounds of these
@@ -158,6 +164,8 @@ class Desktop {
     QTemporaryDir windowManagerHome_;
     std::unique_ptr<QProcess> recorder_;
     std::unique_ptr<QProcess> kiosk_;
+    QTemporaryDir cageRuntime_;
+    int cageUid_ = -1;  // the user cage runs as; -1: the kiosk runs directly
     QProcessEnvironment kioskEnv_;
     QString windowId_;
     QString kioskLog_;

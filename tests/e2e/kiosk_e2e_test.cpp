@@ -603,6 +603,110 @@ TEST_F(Kiosk, EveryDialogIsTitledByItsCaptionAloneAndStandsInItsPlace) {
     }
 }
 
+// ---- Under a Wayland compositor -------------------------------------------------------------
+
+// The rectangle of the pixels that differ between two screenshots of the same size; null
+// when none does.
+QRect changedArea(const QImage& before, const QImage& after) {
+    QRect area;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y)) area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// The kiosk as cage's only program (Qt's Wayland platform), drawn by cage's X11 backend into
+// the test's Xvfb and driven with xdotool through it. No window can place itself there: cage
+// centres every dialog that has an owner (one without lands at the screen's corner). The keys
+// checked are those the key map recognises on every platform: F-keys, digits, Enter, Esc.
+class KioskUnderCage : public DesktopTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(d.started()) << d.error().toStdString();
+        ASSERT_TRUE(d.prepareDemoFolder()) << d.error().toStdString();
+        ASSERT_TRUE(d.runKioskUnderCage(kNobody)) << d.error().toStdString();
+        ASSERT_TRUE(d.launchKiosk()) << d.kioskOutput().toStdString();
+        // The pointer stays off every button, so the form's pictures stay as drawn.
+        ASSERT_TRUE(d.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("760")}));
+        start = waitForStill(QStringLiteral("start"), [](const QImage& s) {
+            return s.pixel(77, 88) != s.pixel(0, 0);  // button 1 drawn
+        });
+        ASSERT_FALSE(start.isNull()) << d.kioskOutput().toStdString();
+    }
+
+    // The first screenshot done accepts that the next one repeats exactly.
+    QImage waitForStill(const QString& what, const std::function<bool(const QImage&)>& done) {
+        QImage previous;
+        return waitFor(what, [&](const QImage& s) {
+            const bool still = done(s) && previous == s;
+            previous = s;
+            return still;
+        });
+    }
+
+    // The dialog that key opens, as it stands on the screen: the area that changed.
+    QRect openDialog(const QString& key, const QString& what) {
+        EXPECT_TRUE(d.key(key));
+        const QImage shown = waitForStill(what, [this](const QImage& s) { return s != start; });
+        return shown.isNull() ? QRect() : changedArea(start, shown);
+    }
+
+    void expectBackToStart(const QString& what) {
+        EXPECT_FALSE(waitForStill(what, [this](const QImage& s) { return s == start; }).isNull());
+    }
+
+    static constexpr uint kNobody = 65534;
+    QImage start;
+};
+
+// Each dialog comes up in front of the form, centred by cage as an owned dialog, answers
+// its keys, and leaves the form as it was when it closes.
+TEST_F(KioskUnderCage, DialogsComeUpOwnedInFrontAndAnswerTheirKeys) {
+    const auto centred = [](QSize size) {
+        return QRect(QPoint((1024 - size.width()) / 2, (768 - size.height()) / 2), size);
+    };
+    // The exit question, from a click on its button (keypad * needs the keypad's own keys):
+    // beside the buttons, whose pressed look is the click's.
+    ASSERT_TRUE(d.xdotool({QStringLiteral("mousemove"), QStringLiteral("77"), QStringLiteral("539"),
+                           QStringLiteral("click"), QStringLiteral("1")}));
+    const QRect beside(150, 0, 1024 - 150, 768);
+    const QImage asked = waitForStill(QStringLiteral("exit-question"), [&](const QImage& s) {
+        return differing(s, start, beside) > 0;
+    });
+    ASSERT_FALSE(asked.isNull());
+    EXPECT_EQ(changedArea(start.copy(beside), asked.copy(beside)).translated(beside.topLeft()),
+              centred(QSize(214, 88)));
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    // Off the button again: the form draws it as it was.
+    ASSERT_TRUE(
+        d.xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("760")}));
+    expectBackToStart(QStringLiteral("exit-cancelled"));
+
+    // The report: F8 opens it, Esc closes it.
+    const QRect report = openDialog(QStringLiteral("F8"), QStringLiteral("report"));
+    EXPECT_EQ(report, centred(QSize(796, 556)));
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    expectBackToStart(QStringLiteral("report-closed"));
+
+    // The paper dialog: F6 opens it on A6 ("1"); the digit 2 and Enter choose A5, which it
+    // shows the next time.
+    const QRect paper = openDialog(QStringLiteral("F6"), QStringLiteral("paper"));
+    EXPECT_EQ(paper, centred(QSize(341, 113)));
+    const QImage onA6 = d.screenshot(QStringLiteral("paper-a6"));
+    ASSERT_TRUE(d.key(QStringLiteral("2")));
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    expectBackToStart(QStringLiteral("paper-chosen"));
+    EXPECT_EQ(openDialog(QStringLiteral("F6"), QStringLiteral("paper-again")), paper);
+    const QImage onA5 = d.screenshot(QStringLiteral("paper-a5"));
+    // The box with the paper's number and the paper's name under it.
+    const QRect numberAndName(paper.topLeft() + QPoint(24, 45), QSize(142, 60));
+    EXPECT_GT(differing(onA6, onA5, numberAndName), 0) << "A5 was not chosen";
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    expectBackToStart(QStringLiteral("paper-cancelled"));
+    EXPECT_TRUE(d.kioskRunning()) << d.kioskOutput().toStdString();
+}
+
 // ---- Screens of other sizes ----------------------------------------------------------------
 
 // The scale is the smaller of width / 1024 and height / 768; the scene is centred in the
