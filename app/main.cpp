@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before the application exists: Qt's scale factor is fixed when it connects to the display.
+    keepQtTitleBarsOff();
     prepareSceneScaling(argc, argv);
     KioskApplication app(argc, argv);  // the command line is not read otherwise
     drawCaptionsWhereNoWindowManager(app);

@@ -104,8 +104,15 @@ class CaptionFilter : public QObject {
 }  // namespace
 
 void drawCaptionsWhereNoWindowManager(QApplication& app) {
-    // Only an X server without a manager leaves windows bare; Qt decorates its own windows
-    // on Wayland.
-    if (!app.nativeInterface<QNativeInterface::QX11Application>() || windowManagerRunning()) return;
+    // An X server without a manager leaves windows bare, and so does Qt on Wayland with its
+    // title bars off; other platforms (the tests' offscreen one) show no caption at all.
+    const bool x11 = app.nativeInterface<QNativeInterface::QX11Application>() != nullptr;
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if ((x11 && windowManagerRunning()) || (!x11 && !wayland)) return;
     app.installEventFilter(new CaptionFilter(&app));
+}
+
+void keepQtTitleBarsOff() {
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION"))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }

@@ -660,12 +660,16 @@ class KioskUnderCage : public DesktopTest {
     QImage start;
 };
 
-// Each dialog comes up in front of the form, centred by cage as an owned dialog, answers
-// its keys, and leaves the form as it was when it closes.
+// Each dialog comes up in front of the form, centred by cage as an owned dialog, with the
+// kiosk's caption bar and no other title bar, answers its keys, and leaves the form as it
+// was when it closes.
 TEST_F(KioskUnderCage, DialogsComeUpOwnedInFrontAndAnswerTheirKeys) {
     const auto centred = [](QSize size) {
         return QRect(QPoint((1024 - size.width()) / 2, (768 - size.height()) / 2), size);
     };
+    // Each dialog is its own size and the kiosk's caption bar, nothing more: Qt draws no
+    // title bar of its own (whose buttons would minimise a dialog out of reach).
+    const int bar = kCaptionBarHeight;
     // The exit question, from a click on its button (keypad * needs the keypad's own keys):
     // beside the buttons, whose pressed look is the click's.
     ASSERT_TRUE(d.xdotool({QStringLiteral("mousemove"), QStringLiteral("77"), QStringLiteral("539"),
@@ -676,7 +680,7 @@ TEST_F(KioskUnderCage, DialogsComeUpOwnedInFrontAndAnswerTheirKeys) {
     });
     ASSERT_FALSE(asked.isNull());
     EXPECT_EQ(changedArea(start.copy(beside), asked.copy(beside)).translated(beside.topLeft()),
-              centred(QSize(214, 88)));
+              centred(QSize(214, 88 + bar)));
     ASSERT_TRUE(d.key(QStringLiteral("Escape")));
     // Off the button again: the form draws it as it was.
     ASSERT_TRUE(
@@ -685,14 +689,14 @@ TEST_F(KioskUnderCage, DialogsComeUpOwnedInFrontAndAnswerTheirKeys) {
 
     // The report: F8 opens it, Esc closes it.
     const QRect report = openDialog(QStringLiteral("F8"), QStringLiteral("report"));
-    EXPECT_EQ(report, centred(QSize(796, 556)));
+    EXPECT_EQ(report, centred(QSize(796, 556 + bar)));
     ASSERT_TRUE(d.key(QStringLiteral("Escape")));
     expectBackToStart(QStringLiteral("report-closed"));
 
     // The paper dialog: F6 opens it on A6 ("1"); the digit 2 and Enter choose A5, which it
     // shows the next time.
     const QRect paper = openDialog(QStringLiteral("F6"), QStringLiteral("paper"));
-    EXPECT_EQ(paper, centred(QSize(341, 113)));
+    EXPECT_EQ(paper, centred(QSize(341, 113 + bar)));
     const QImage onA6 = d.screenshot(QStringLiteral("paper-a6"));
     ASSERT_TRUE(d.key(QStringLiteral("2")));
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
@@ -700,7 +704,7 @@ TEST_F(KioskUnderCage, DialogsComeUpOwnedInFrontAndAnswerTheirKeys) {
     EXPECT_EQ(openDialog(QStringLiteral("F6"), QStringLiteral("paper-again")), paper);
     const QImage onA5 = d.screenshot(QStringLiteral("paper-a5"));
     // The box with the paper's number and the paper's name under it.
-    const QRect numberAndName(paper.topLeft() + QPoint(24, 45), QSize(142, 60));
+    const QRect numberAndName(paper.topLeft() + QPoint(24, 45 + bar), QSize(142, 60));
     EXPECT_GT(differing(onA6, onA5, numberAndName), 0) << "A5 was not chosen";
     ASSERT_TRUE(d.key(QStringLiteral("Escape")));
     expectBackToStart(QStringLiteral("paper-cancelled"));
