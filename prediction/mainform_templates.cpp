@@ -130,6 +130,7 @@ bool TFrmMain::ReadBabyContainer(const QString& path, BabyReadAhead* ahead) {
     }
     if (!baby) return false;
     BabyBitmap = namingFile(path, [&baby] { return baby->take(); }).baby;
+    RecalledBabyIndex.reset();
     return true;
 }
 

@@ -149,7 +149,10 @@ Entry readEntry(const ProfileFile& list, int slot, const QDate& today) {
 
 namespace {
 
+// An empty picture (the face cut from a failed snapshot) is kept as an empty file, so that
+// the slot, and with it the reprint, holds every print whatever its faces are.
 QByteArray bitmapFileBytes(const QString& path, const QImage& picture) {
+    if (picture.isNull()) return {};
     QByteArray bytes = encodeBitmap(picture);
     if (bytes.isEmpty())
         throw KioskError(QStringLiteral("Unable to write to %1").arg(fullPath(path)));
@@ -158,6 +161,7 @@ QByteArray bitmapFileBytes(const QString& path, const QImage& picture) {
 
 const QString kStamp = QStringLiteral("Stamp");
 const QString kPictures = QStringLiteral("Pictures");
+const QString kBabyIndex = QStringLiteral("BabyIndex");
 
 // 64 bits of SHA-256 in hexadecimal: enough to tell the pictures of two prints apart.
 QByteArray fingerprint(const QByteArray& bytes) {
@@ -244,6 +248,8 @@ void saveBitmap(const QString& path, const QImage& picture) {
 }
 
 QImage loadBitmap(const QString& path) {
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0) return {};
     return readBitmapFile(path);
 }
 
@@ -315,6 +321,7 @@ void saveSlot(const QString& folder, int slot, const Slot& content) {
         writeEntry(list, slot, content.entry);
         list.writeInteger(sectionName(slot), kStamp, int64_t(stamp) + 1);
         list.writeRaw(sectionName(slot), kPictures, prints);
+        list.writeInteger(sectionName(slot), kBabyIndex, content.babyIndex.value_or(-1));
         list.save();
     } catch (const KioskError&) {
         removeStaging(paths);
@@ -331,6 +338,8 @@ Slot loadSlot(const QString& folder, int slot, const QDate& today) {
     content.face2 = loadBitmap(files[1]);
     content.baby = loadBitmap(files[2]);
     content.entry = readEntry(list, slot, today);
+    if (const int32_t baby = list.readInteger(sectionName(slot), kBabyIndex, -1); baby >= 0)
+        content.babyIndex = baby;
     return content;
 }
 

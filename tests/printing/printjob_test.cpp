@@ -19,6 +19,7 @@
 #include "platform/jpeg.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
+#include "printing/archive.h"
 #include "printing/printlayout.h"
 #include "printing/printmargin.h"
 #include "printing/selectpaper.h"
@@ -572,6 +573,59 @@ TEST_F(FullResolutionPrint, ReprintIsComposedAtFullResolutionAgain) {
     expectPlacesOnThePage(file, page);
     EXPECT_TRUE(readFile(k.path(QStringLiteral("config.dat"))).contains("FullResolution=1"))
         << "the setting survives the settings save";
+}
+
+// A run whose snapshot failed (no camera here: the framing shows the empty picture and the cut
+// gives an empty face) prints like any other: the archive slot is written, the settings are
+// saved with the print, and the reprint is the printed result pixel for pixel.
+TEST_F(FullResolutionPrint, PrintAfterAFailedSnapshotKeepsItsRecords) {
+    const QByteArray screenPicture = "[Printer]\r\nName=PDF\r\nResolution=300\r\n";
+    int printed = 0;
+    for (const QByteArray& config : {screenPicture, kFullResolution}) {
+        SCOPED_TRACE(config.toStdString());
+        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), config));
+        compose(QSize(400, 300));
+        TFrmMain& f = *k.form;
+        f.FaceCount = 0;
+        f.TakeSnapshot();
+        ASSERT_TRUE(f.CaptureBitmap.isNull()) << "a camera answered";
+        f.CropFace();
+        ASSERT_TRUE(f.Face1Bitmap.isNull());
+        f.ComposeResult();
+        ASSERT_EQ(f.ScreenState, ScreenResult);
+        const QImage shown = f.ResultBitmap;
+        const int slot = f.PostPrintId;
+        const int32_t babyIndex = f.BabyId1;
+
+        PaperType = 1;
+        ASSERT_NO_THROW(printConfirmed());
+        ASSERT_EQ(prints().size(), ++printed);
+        EXPECT_EQ(QFileInfo(k.path(QStringLiteral("back/camera1_%1.bmp").arg(slot))).size(), 0);
+        EXPECT_TRUE(archive::slotExists(k.path(QStringLiteral("back/")), slot));
+        const QString saved = QString::fromLatin1(readFile(k.path(QStringLiteral("config.dat"))));
+        EXPECT_TRUE(saved.contains(QStringLiteral("PostPrintId=%1").arg((slot + 1) % 10)))
+            << saved.toStdString();
+        EXPECT_TRUE(saved.contains(QStringLiteral("BabyId1=%1").arg(babyIndex)))
+            << saved.toStdString();
+
+        // Another run, then Space and 1: the print comes back as it was printed.
+        f.Face1Bitmap = solid(90, 120, Qt::green);
+        f.ResultBitmap = solid(20, 20, Qt::green);
+        f.ReprintArmed = true;
+        QTest::keyClick(&f, Qt::Key_1, Qt::KeypadModifier);
+        EXPECT_TRUE(f.Face1Bitmap.isNull());
+        ASSERT_EQ(f.ResultBitmap.size(), shown.size());
+        ASSERT_EQ(f.ResultBitmap.format(), shown.format());
+        for (int y = 0; y < shown.height(); ++y)
+            ASSERT_EQ(std::memcmp(f.ResultBitmap.constScanLine(y), shown.constScanLine(y),
+                                  size_t(shown.width()) * 3),
+                      0)
+                << "row " << y;
+        ASSERT_NO_THROW(printConfirmed());
+        ASSERT_EQ(prints().size(), ++printed);
+    }
+    EXPECT_EQ(counted(1), 4u);
+    EXPECT_EQ(k.errorBoxes, QStringList{});
 }
 
 TEST_F(PrintJob, ChoosePaperFromTheKeyboard) {
