@@ -31,7 +31,7 @@ auto namingFile(const QString& path, Read read) {
     try {
         return read();
     } catch (const KioskError& error) {
-        throw KioskError(readRefusal(path, error.text()));
+        throw readRefusal(path, error.detail());
     }
 }
 

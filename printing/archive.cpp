@@ -154,8 +154,7 @@ namespace {
 QByteArray bitmapFileBytes(const QString& path, const QImage& picture) {
     if (picture.isNull()) return {};
     QByteArray bytes = encodeBitmap(picture);
-    if (bytes.isEmpty())
-        throw KioskError(QStringLiteral("Unable to write to %1").arg(fullPath(path)));
+    if (bytes.isEmpty()) throw writeRefusal(fullPath(path));
     return bytes;
 }
 
@@ -233,6 +232,11 @@ std::array<QString, 3> resolveFiles(const ProfileFile& list, const QString& fold
         const auto file = matchingFile(files[i], (*prints)[i]);
         if (!file)
             throw KioskError(
+                QStringLiteral("存档 %1 号不能重印：%2 是另一次打印的图片。请把那次打印的图片放"
+                               "回，或删除这个存档的三张图片（请技术人员用 velmora-tool check "
+                               "检查）。")
+                    .arg(slot)
+                    .arg(fullPath(files[i])),
                 QStringLiteral("Archive slot %1 cannot be recalled: %2 belongs to another print")
                     .arg(slot)
                     .arg(fullPath(files[i])));

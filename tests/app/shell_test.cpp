@@ -275,7 +275,9 @@ TEST(ExitQuestion, RefusedSaveKeepsTheKioskRunning) {
     whenModalOpens([](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
     press(*k.form, vk::Multiply);
     const QString path = QDir(k.dir.path()).absoluteFilePath(QStringLiteral("config.dat"));
-    EXPECT_EQ(k.errorBoxes, QStringList{QStringLiteral("Unable to write to ") + path});
+    ASSERT_EQ(k.errorBoxes.size(), 1);
+    EXPECT_TRUE(k.errorBoxes[0].endsWith(QStringLiteral("\nUnable to write to ") + path))
+        << k.errorBoxes[0].toStdString();
     EXPECT_TRUE(k.form->isVisible());
     EXPECT_TRUE(QFileInfo(path).isDir());
 }

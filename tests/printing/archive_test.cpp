@@ -660,7 +660,7 @@ TEST(ArchiveKilled, MixedSlotIsRefused) {
         k.form->RecallArchive(1);
         ADD_FAILURE() << "a mixed slot was shown";
     } catch (const KioskError& e) {
-        EXPECT_EQ(e.text(),
+        EXPECT_EQ(e.detail(),
                   QStringLiteral("Archive slot 1 cannot be recalled: %1 belongs to another print")
                       .arg(face2));
     }
@@ -701,8 +701,8 @@ TEST(ArchiveFullDisk, SlotStaysAsItWas) {
             archive::saveSlot(folder, 2, slotOf(3));
             ADD_FAILURE() << "saved on a full disk";
         } catch (const KioskError& e) {
-            EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + folder +
-                                    QString::fromLatin1(c.refused));
+            EXPECT_EQ(e.detail(), QStringLiteral("Unable to write to ") + folder +
+                                      QString::fromLatin1(c.refused));
         }
         EXPECT_EQ(filesIn(folder), before);
         EXPECT_EQ(disk.freeBytes(), c.freePages * SmallDisk::PageSize) << "space given back";

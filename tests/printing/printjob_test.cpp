@@ -328,7 +328,7 @@ TEST_F(PrintJob, AFullDiskCountsNothing) {
     try {
         printConfirmed();
     } catch (const KioskError& e) {
-        text = e.text();
+        text = e.detail();
     }
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to write to ") + folder +
                                 QStringLiteral("/velmora-")) &&
