@@ -32,9 +32,12 @@ constexpr int kMarginDialogOk = 1;
 constexpr int kPrinterQuestionWidth = 420;  // the printer's questions, several lines
 
 // Draws the one page: the picture stretched smoothly into its rectangle, the disclaimer in
-// black without a background box, right-aligned under the picture.
+// black without a background box, right-aligned under the picture. The PDF keeps the picture
+// losslessly (Flate) rather than as Qt's JPEG, whose halved colour resolution and ringing
+// showed around the words and the faces' edges on paper.
 void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layout, int dpi) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.drawImage(layout.picture.toQRect(), picture);
 
     // The face is the kiosk's Song face, which holds the characters.

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <functional>
 
+#include <QAudioDevice>
 #include <QDir>
 #include <QFile>
-#include <QAudioDevice>
 #include <QFileInfo>
 #include <QImage>
 #include <QMediaDevices>
@@ -80,7 +80,8 @@ void expectAttendantText(const char* what, const Raised& r, bool readOnly = fals
     const QString detail = r.text.section(QLatin1Char('\n'), 1);
     EXPECT_TRUE(hasChinese(first)) << r.text.toStdString();
     EXPECT_TRUE(first.contains(r.named)) << r.named.toStdString() << " in " << r.text.toStdString();
-    EXPECT_TRUE(first.contains(QStringLiteral("请"))) << "says what to do: " << r.text.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("请")))
+        << "says what to do: " << r.text.toStdString();
     EXPECT_FALSE(hasChinese(detail)) << "the detail is English: " << r.text.toStdString();
     EXPECT_FALSE(detail.isEmpty()) << r.text.toStdString();
     if (!r.detail.isEmpty()) {
@@ -97,8 +98,7 @@ TEST(AttendantTexts, EveryFileAndDeviceFaultInChinese) {
 
     const QString fifo = at("pipe.bmp");
     ASSERT_TRUE(makeFifo(fifo));
-    expectAttendantText("a FIFO in a picture's place",
-                        caught([&] { readBitmapFile(fifo); }, fifo));
+    expectAttendantText("a FIFO in a picture's place", caught([&] { readBitmapFile(fifo); }, fifo));
     ASSERT_TRUE(writeFile(at("main.bmp"), "BM no bitmap"));
     expectAttendantText("a damaged picture",
                         caught([&] { readBitmapFile(at("main.bmp")); }, at("main.bmp")));
@@ -106,15 +106,16 @@ TEST(AttendantTexts, EveryFileAndDeviceFaultInChinese) {
                         caught([&] { readBitmapFile(at("none.bmp")); }, at("none.bmp")));
 
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("config.dat")));
-    expectAttendantText("settings that cannot be saved",
-                        caught([&] { ProfileFile::load(at("config.dat")).save(); },
-                               at("config.dat")));
-    expectAttendantText("a file under a file",
-                        caught([&] { writeFileAtomically(at("main.bmp/x.dat"), "x"); },
-                               at("main.bmp/x.dat")));
-    expectAttendantText("the statistics file",
-                        caught([&] { stats::writeStatsFile(at("gone/out.dat"), stats::newImage()); },
-                               at("gone/out.dat")));
+    expectAttendantText(
+        "settings that cannot be saved",
+        caught([&] { ProfileFile::load(at("config.dat")).save(); }, at("config.dat")));
+    expectAttendantText(
+        "a file under a file",
+        caught([&] { writeFileAtomically(at("main.bmp/x.dat"), "x"); }, at("main.bmp/x.dat")));
+    expectAttendantText(
+        "the statistics file",
+        caught([&] { stats::writeStatsFile(at("gone/out.dat"), stats::newImage()); },
+               at("gone/out.dat")));
 
     // An archive picture replaced by another print's.
     const QString back = at("back/");
@@ -133,9 +134,9 @@ TEST(AttendantTexts, EveryFileAndDeviceFaultInChinese) {
     // The sound device: without one every clip is refused; with one, a clip that is not one.
     const QString clip = at("speak.wav");
     ASSERT_TRUE(writeFile(clip, QByteArray("RIFF\x04\0\0\0AVI ", 12)));
-    expectAttendantText(QMediaDevices::audioOutputs().isEmpty() ? "no sound device"
-                                                                : "a clip that is not a wave",
-                        caught([&] { makeMediaSpeechPlayer()->open(clip); }, clip));
+    expectAttendantText(
+        QMediaDevices::audioOutputs().isEmpty() ? "no sound device" : "a clip that is not a wave",
+        caught([&] { makeMediaSpeechPlayer()->open(clip); }, clip));
 
     // A snapshot the disk does not take: the attendant hears it at once, not at the print.
     CameraKiosk camera;
@@ -163,10 +164,9 @@ TEST(AttendantTexts, ReadOnlyDiskIsToldAtTheFirstWrite) {
         << "remount read-only: " << std::strerror(errno);
     expectAttendantText("settings on a read-only disk",
                         caught([&] { ProfileFile::load(file).save(); }, file), true);
-    expectAttendantText("a new file on a read-only disk",
-                        caught([&] { writeFileAtomically(dir.filePath(kPdf), "x"); },
-                               dir.filePath(kPdf)),
-                        true);
+    expectAttendantText(
+        "a new file on a read-only disk",
+        caught([&] { writeFileAtomically(dir.filePath(kPdf), "x"); }, dir.filePath(kPdf)), true);
 
     CameraKiosk camera;
     SmallDisk kioskDisk(64 << 20, camera.k.dir.path());

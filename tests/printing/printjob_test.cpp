@@ -483,8 +483,7 @@ class FullResolutionPrint : public PrintJob {
             // Rows or columns repeated to fill the rectangle move an edge by at most one.
             const QRect on(rect.left() + r.left() * rect.width() / w,
                            rect.top() + r.top() * rect.height() / h, r.width(), r.height());
-            // The PDF holds the picture as a JPEG with halved colour resolution: the colours
-            // of a place and the board run into each other for a few pixels.
+            // Points a few pixels clear of each place's edges, inside and outside.
             for (const QPoint inside :
                  {on.topLeft() + QPoint(8, 8), on.topRight() + QPoint(-8, 8),
                   on.bottomLeft() + QPoint(8, -8), on.bottomRight() + QPoint(-8, -8), on.center()})
@@ -626,6 +625,54 @@ TEST_F(FullResolutionPrint, PrintAfterAFailedSnapshotKeepsItsRecords) {
     }
     EXPECT_EQ(counted(1), 4u);
     EXPECT_EQ(k.errorBoxes, QStringList{});
+}
+
+// The photo on paper is the composed picture as it was built: the PDF holds it losslessly
+// (a PSNR of at least 45 dB, where no eye tells them apart, would also pass), at full
+// resolution as for the screen picture. The board is fine coloured detail, what a lossy
+// encoding with halved colour resolution spoils most.
+TEST_F(FullResolutionPrint, PrintedPictureIsTheComposedPicture) {
+    if (!programAvailable(QStringLiteral("pdfimages")))
+        GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
+    const struct {
+        const char* what;
+        QByteArray config;
+        bool fullResolution;
+    } rows[] = {{"screen picture", "[Printer]\r\nName=PDF\r\nResolution=300\r\n", false},
+                {"full resolution", kFullResolution, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), r.config));
+        QImage board(800, 600, QImage::Format_BGR888);
+        for (int y = 0; y < board.height(); ++y)
+            for (int x = 0; x < board.width(); ++x)
+                board.setPixel(
+                    x, y,
+                    qRgb((x * 37 + y * 11) & 0xFF, (x * 5 + y * 53) & 0xFF, ((x ^ y) * 29) & 0xFF));
+        layout = BoardLayout{};
+        ASSERT_TRUE(writeFile(kioskPath("board1/b.dat"),
+                              packBoardContainer(layout, encodeJpeg(board, 95),
+                                                 encodeJpeg(solid(800, 600, Qt::black), 95))));
+        ASSERT_TRUE(writeFile(kioskPath("data1/a.dat"),
+                              packBabyContainer(encodeJpeg(solid(60, 60, kBabyColour), 95))));
+        TFrmMain& form = *k.form;
+        form.Board1List = {kioskPath("board1/b.dat")};
+        form.Data1List = {kioskPath("data1/a.dat")};
+        form.TestTwoed = form.SelInamoratoed = form.Testtwins = false;
+        form.TestSex = form.Babyed = true;
+        form.ResultBitmap = QImage();
+        form.ComposeResult();
+        ASSERT_EQ(form.ResultBitmap.size(), QSize(531, 399)) << "composed on the 4:3 board";
+        const PrintLayout page =
+            computePrintLayout(paperFor(1), {10, 10, 10, 10}, 300, form.ResultBitmap.size());
+        const QImage composed =
+            r.fullResolution ? form.BuildPrintPicture(page.picture.toQRect()) : form.ResultBitmap;
+        PaperType = 1;
+        printConfirmed();
+        const QImage stored = pdfFirstImage(printPath(prints().last()));
+        ASSERT_EQ(stored.size(), composed.size());
+        EXPECT_GE(psnr(composed, stored), 45.0);
+    }
 }
 
 TEST_F(PrintJob, ChoosePaperFromTheKeyboard) {
