@@ -275,7 +275,9 @@ class TFrmMain : public QWidget {
     void ComposeResult();
     void RecomposeResult();
     void NextBoard();
-    void BuildResultPicture(QImage& target, int boxWidth, int boxHeight);
+    // wordsAsIn: see CompositionInput::wordsAsIn (the print passes the screen's box).
+    void BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
+                            const QSize& wordsAsIn = QSize());
     void ShowResult();
     void ShowNewResult();  // builds ResultBitmap, clears the thumbnails, shows the result
 

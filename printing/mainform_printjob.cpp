@@ -68,7 +68,9 @@ QImage TFrmMain::BuildPrintPicture(const QRect& rectangle) {
         if (screen != ResultBitmap) return ResultBitmap;
         const QSize box = boxWithinPixels(rectangle.size(), kMaxFullResolutionPixels);
         QImage picture;
-        BuildResultPicture(picture, box.width(), box.height());
+        // The words keep the proportions they have on the screen.
+        BuildResultPicture(picture, box.width(), box.height(),
+                           QSize(ResultRect.width(), ResultRect.height()));
         // The rectangle keeps the ratio of the screen picture, whose size was cut to whole
         // pixels, so the board fitted into it can come out a few rows or columns short (1336
         // x 1002 in 1336 x 1004 for a 4:3 board on A6): they are repeated, as the screen
