@@ -377,7 +377,7 @@ TEST(Buttons, HoverAndPressDrawAndSound) {
     EXPECT_TRUE(f.ButtonDown);
 }
 
-TEST(Buttons, PressThatOpenedADialogStaysDown) {
+TEST(Buttons, PressThatOpenedADialogShowsTheHotPictureAfterIt) {
     TestKiosk k;
     k.create();
     k.show();
@@ -391,12 +391,12 @@ TEST(Buttons, PressThatOpenedADialogStaysDown) {
     f.FormMouseDown(Qt::LeftButton, 20, 520);
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(f.ButtonDown);  // the dialog took the release
-    // The full repaint after the dialog closed keeps the pressed picture.
+    // The full repaint after the dialog closed shows the hot picture: nothing looks stuck.
     QApplication::processEvents();
     f.repaint();
-    EXPECT_EQ(k.at(20, 520), buttonColour(10, 3));
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
     f.FormPaint();
-    EXPECT_EQ(k.at(20, 520), buttonColour(10, 3));
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
     EXPECT_EQ(k.at(20, 70), buttonColour(1, 1));
     f.FormMouseDown(Qt::LeftButton, 20, 520);  // runs nothing
     QApplication::processEvents();
