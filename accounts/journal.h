@@ -27,7 +27,11 @@ struct PrintRecord {
     int64_t seq = 0;      // given by the journal when the row is written
     QDateTime printedAt;  // local time; its UTC offset is kept with it
     int paper = 0;        // 1 A6, 2 A5, 3 A4
-    int reprintSlot = 0;  // 0: a new result; else the archive slot (1..10) it was recalled from
+    // 0: a new result; else the archive slot it was recalled from, counted 1..10 (slot 1 is
+    // back/'s files camera1_0.bmp ..., slot 10 camera1_9.bmp ...).
+    int reprintSlot = 0;
+    // A reprint names the board and baby of the print it repeats; baby index -1: a reprint of
+    // a slot archived before the archive kept the baby's index.
     int boardLibrary = 0, boardIndex = 0, babyLibrary = 0, babyIndex = 0;
     bool twins = false;
     QString queue;  // the print queue, or the PDF folder's target name

@@ -43,6 +43,12 @@ void TFrmMain::OpenJournal() {
     AccountsSending = std::make_unique<accounts::AccountsSender>(std::move(options));
 }
 
+// A recalled baby keeps the index its first print gave it, whatever the library's index has
+// done since; a baby from the library is named by the library's index.
+int32_t TFrmMain::ResultBabyIndex() {
+    return RecalledBabyIndex.value_or(*ChosenBabyLibrary().index);
+}
+
 void TFrmMain::JournalPrint() {
     accounts::PrintRecord r;
     r.printedAt = QDateTime::currentDateTime();
@@ -52,7 +58,7 @@ void TFrmMain::JournalPrint() {
     r.boardLibrary = chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed);
     r.boardIndex = *board.index;
     r.babyLibrary = chooseBabyLibrary(TestSex, Babyed);
-    r.babyIndex = *ChosenBabyLibrary().index;
+    r.babyIndex = ResultBabyIndex();
     r.twins = Testtwins;
     r.queue = PrintedQueue;
     r.jobId = PrintedJobId;

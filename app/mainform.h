@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -274,7 +275,9 @@ class TFrmMain : public QWidget {
     void ComposeResult();
     void RecomposeResult();
     void NextBoard();
-    void BuildResultPicture(QImage& target, int boxWidth, int boxHeight);
+    // wordsAsIn: see CompositionInput::wordsAsIn (the print passes the screen's box).
+    void BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
+                            const QSize& wordsAsIn = QSize());
     void ShowResult();
     void ShowNewResult();  // builds ResultBitmap, clears the thumbnails, shows the result
 
@@ -320,8 +323,14 @@ class TFrmMain : public QWidget {
     QString PrintedQueue;
     int PrintedJobId = 0;
     bool PrintedFullResolution = false;
-    // Written by RecallArchive (the slot shown) and ShowNewResult (0: a new result).
+    // Written by RecallArchive (the archive slot shown plus one, 1..10, as the journal counts
+    // slots) and ShowNewResult (0: a new result).
     int ReprintSlot = 0;
+    // The baby index the journal and the archive give the result shown: written by
+    // RecallArchive (the recalled print's; -1 when its slot does not say) and by
+    // ReadBabyContainer (nullopt: the baby came from its library, whose index names it).
+    std::optional<int32_t> RecalledBabyIndex;
+    int32_t ResultBabyIndex();
 
     // --- The print journal and the accounts server (accounts/mainform_accounts.cpp)
     void OpenJournal();   // prints.db, and the sender when [Accounts] Server= is set

@@ -68,10 +68,10 @@ void TFrmMain::DrawButtonPicture(uint8_t n, int picture) {
 }
 
 void TFrmMain::DrawButtons() {
-    // A held button keeps its pressed picture through a full repaint (as when the dialog its
-    // press opened closes) until the release or a move ends the press.
-    for (uint8_t i = 1; i <= kButtonCount; ++i)
-        DrawButtonPicture(i, i != HotButton ? 1 : ButtonDown ? 3 : 2);
+    // The pressed picture belongs to the moment of the press: a full repaint, as when the
+    // dialog the press opened closes (the dialog took the release), shows the hot picture,
+    // so the button does not look stuck down.
+    for (uint8_t i = 1; i <= kButtonCount; ++i) DrawButtonPicture(i, i != HotButton ? 1 : 2);
 }
 
 uint8_t TFrmMain::ButtonAt(int x, int y) const {

@@ -11,15 +11,19 @@ QString CaptureFormat::key() const {
         .arg(framesPerSecond);
 }
 
-bool saveFrameAsBitmap(CaptureDevice& device, const QString& path, QImage* written) {
+bool saveFrameAsBitmap(CaptureDevice& device, const QString& path, QImage* written,
+                       bool* writeFailed) {
+    if (writeFailed) *writeFailed = false;
     if (!device.isConnected()) return false;
     // The picture as the file holds it, which the caller keeps instead of reading it back.
     const QImage frame = device.currentFrame().convertToFormat(QImage::Format_BGR888);
     if (frame.isNull()) return false;
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeBitmap(out, frame))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeBitmap(out, frame) ||
+        !out.flush()) {
+        if (writeFailed) *writeFailed = true;
         return false;
-    if (!out.flush()) return false;
+    }
     if (written) *written = frame;
     return true;
 }

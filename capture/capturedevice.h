@@ -68,6 +68,8 @@ class CaptureDevice {
 };
 
 // Writes the device's current frame to path as a Windows bitmap file (24 bits a pixel).
-// False when there is no frame or the file cannot be written. On success `written`, when
-// given, receives the picture the file holds (Format_BGR888, what reading it back gives).
-bool saveFrameAsBitmap(CaptureDevice& device, const QString& path, QImage* written = nullptr);
+// False when there is no frame or the file cannot be written; `writeFailed`, when given, tells
+// the second (a frame was there). On success `written`, when given, receives the picture the
+// file holds (Format_BGR888, what reading it back gives).
+bool saveFrameAsBitmap(CaptureDevice& device, const QString& path, QImage* written = nullptr,
+                       bool* writeFailed = nullptr);

@@ -10,6 +10,7 @@
 #include "capture/capturedialog.h"
 #include "capture/kioskcapture.h"
 #include "capture/livepreview.h"
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/profilefile.h"
 #include "platform/settings.h"
@@ -86,13 +87,17 @@ void TFrmMain::TakeSnapshot() {
     // The picture is the file's, kept as it was written rather than read back: reading a 4K
     // frame's 25 MB back took most of the time from Enter to the framing screen.
     QImage written;
-    if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path, &written)) {
+    bool writeFailed = false;
+    if (CaptureWindow && saveFrameAsBitmap(*CaptureWindow, path, &written, &writeFailed)) {
         CaptureBitmap = written;
     } else {
         CaptureBitmap = QImage();
     }
     PnlVideo->hide();  // the preview itself keeps running
     StartFraming();
+    // The camera gave a picture the disk would not take (full, or made read-only after a
+    // fault): the attendant learns it now, at the blank framing, not at the print.
+    if (writeFailed) showErrorBox(writeRefusal(path).text());
 }
 
 void TFrmMain::ShowVideoSourceDialog() {

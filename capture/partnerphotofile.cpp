@@ -33,7 +33,7 @@ QImage readPartnerJpeg(const QString& path) {
         // Scaled before it is turned: the turn then moves a quarter of the pixels or fewer.
         return applyExifOrientation(fitPixels(decoded, kPartnerPhotoKeptPixels), info.orientation);
     } catch (const KioskError& error) {
-        throw KioskError(readRefusal(path, error.text()));
+        throw readRefusal(path, error.detail());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -18,8 +19,18 @@
 namespace {
 
 [[noreturn]] void refuse(const QString& path) {
-    throw KioskError(
-        QStringLiteral("Unable to write to %1").arg(QFileInfo(path).absoluteFilePath()));
+    throw writeRefusal(path);
+}
+
+// True when the file system holding the path's folder (or the nearest folder above it that
+// exists) is mounted read-only: after a disk fault ext4 remounts itself so
+// (errors=remount-ro), and every write of the kiosk fails from then on.
+bool onReadOnlyDisk(const QString& path) {
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    while (!folder.exists() && !folder.isRoot()) folder = QFileInfo(folder.absolutePath());
+    struct statvfs disk {};
+    return ::statvfs(QFile::encodeName(folder.absoluteFilePath()).constData(), &disk) == 0 &&
+           (disk.f_flag & ST_RDONLY) != 0;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -63,6 +74,22 @@ QString writeTarget(const QString& path) {
 }
 
 }  // namespace
+
+KioskError writeRefusal(const QString& path, const QString& why) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    QString detail = QStringLiteral("Unable to write to %1").arg(full);
+    if (!why.isEmpty()) detail += QStringLiteral(": ") + why;
+    if (onReadOnlyDisk(full))
+        return KioskError(QStringLiteral("磁盘已变成只读，无法写入 %1。从现在起本机什么都保存"
+                                         "不了（照片、打印数量、存档和设置都不会保存）。请停止"
+                                         "营业，重新启动电脑；仍然如此时请技术人员检查磁盘。")
+                              .arg(full),
+                          detail);
+    return KioskError(QStringLiteral("无法写入 %1，这次的内容没有保存。请检查磁盘空间和文件夹"
+                                     "权限（或请技术人员检查），然后重试。")
+                          .arg(full),
+                      detail);
+}
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QString target = writeTarget(path);

@@ -1,15 +1,23 @@
 #pragma once
 
+#include <QString>
+
+#include "platform/errors.h"
+
 class QByteArray;
-class QString;
 
 // Whole files that are written completely or not at all, and that stay written: every write
 // is checked (a full disk shows at the write, not later), the data is flushed to the disk
 // before anything points to it, and a rename is followed by a sync of its folder so that it
 // survives a power cut as well as a kill.
 //
-// Every failure throws KioskError("Unable to write to <full path>"), with the absolute path of
-// the file the caller named, and leaves no new file behind.
+// Every failure throws writeRefusal(<the file the caller named>) and leaves no new file behind.
+
+// The one form of every refusal to write a file of the kiosk: the attendant's words naming
+// the full path and what to do (on a disk the system has made read-only, that nothing can be
+// kept until it is mended), then the detail "Unable to write to <full path>", followed by
+// ": <why>" when why is given.
+KioskError writeRefusal(const QString& path, const QString& why = QString());
 
 // Replaces (or creates) the file with bytes: a new file beside it ("<name>.<random>") is
 // written, flushed and renamed over the old one. A symbolic link is followed, so its target

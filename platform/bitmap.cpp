@@ -275,7 +275,7 @@ QImage readBitmapFile(const QString& path, int64_t maxPixels) {
     const QByteArray bytes = readBoundedFile(path, kMaxBitmapFileBytes);
     QString reason;
     QImage picture = decodeBitmap(bytes, &reason, maxPixels);
-    if (picture.isNull()) throw KioskError(readRefusal(path, reason));
+    if (picture.isNull()) throw readRefusal(path, reason);
     return picture;
 }
 

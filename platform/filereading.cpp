@@ -17,7 +17,7 @@
 namespace {
 
 [[noreturn]] void refuse(const QString& path, const QString& reason) {
-    throw KioskError(readRefusal(path, reason));
+    throw readRefusal(path, reason);
 }
 
 QString systemReason(int error) {
@@ -26,8 +26,13 @@ QString systemReason(int error) {
 
 }  // namespace
 
-QString readRefusal(const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).absoluteFilePath(), reason);
+KioskError readRefusal(const QString& path, const QString& reason) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    return KioskError(
+        QStringLiteral("无法读取文件 %1：文件缺失、损坏、太大或不是普通文件。请把完好的文件放回原处"
+                       "（或请技术人员检查），然后重试。")
+            .arg(full),
+        QStringLiteral("Cannot read %1: %2").arg(full, reason));
 }
 
 namespace {

@@ -120,10 +120,9 @@ ProfileFile ProfileFile::load(const QString& path) {
         return profile;
     }
     if (info.size() > kMaxProfileFileBytes)
-        throw KioskError(
-            readRefusal(path, QStringLiteral("the file is %1 bytes, more than the %2 allowed")
-                                  .arg(info.size())
-                                  .arg(kMaxProfileFileBytes)));
+        throw readRefusal(path, QStringLiteral("the file is %1 bytes, more than the %2 allowed")
+                                    .arg(info.size())
+                                    .arg(kMaxProfileFileBytes));
     QByteArray bytes;
     try {
         bytes = readBoundedFile(path, kMaxProfileFileBytes);
@@ -247,6 +246,6 @@ void ProfileFile::save() const {
     const QFileInfo info(path_);
     // The rename would replace a read-only file; the profile functions refuse it.
     if (unreadable_ || (info.exists() && (!info.isFile() || !info.isWritable())))
-        throw KioskError(QStringLiteral("Unable to write to %1").arg(info.absoluteFilePath()));
+        throw writeRefusal(info.absoluteFilePath());
     writeFileAtomically(path_, toBytes());
 }

@@ -17,6 +17,7 @@
 
 #include "platform/errorbox.h"
 #include "platform/errors.h"
+#include "platform/filereading.h"
 #include "platform/waveclip.h"
 
 namespace {
@@ -25,11 +26,13 @@ namespace {
 // once, instead of by the several errors the media system raises while it plays.
 void checkWaveFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw KioskError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) throw readRefusal(path, file.errorString());
     const QString problem = waveClipProblem(file);
     if (!problem.isEmpty())
-        throw KioskError(QStringLiteral("%1 cannot be played: %2").arg(path, problem));
+        throw KioskError(QStringLiteral("声音文件 %1 无法播放：它不是能播放的 WAV 声音文件。请换"
+                                        "一个 WAV 文件（PCM、ADPCM 或 MP3），然后重新启动本机。")
+                             .arg(QDir::toNativeSeparators(path)),
+                         QStringLiteral("%1 cannot be played: %2").arg(path, problem));
 }
 
 // Both players play through a GStreamer playbin of their own. Qt Multimedia 6.4's player on
@@ -146,6 +149,9 @@ class GstSpeechPlayer final : public SpeechPlayer {
         // device refuses the clip.
         if (QMediaDevices::audioOutputs().isEmpty())
             throw KioskError(
+                QStringLiteral("没有声音输出设备，声音文件 %1 无法播放。请接好音箱，检查声音设置"
+                               "（或请技术人员检查声音服务），然后重新启动本机。")
+                    .arg(QDir::toNativeSeparators(path)),
                 QStringLiteral("No audio output device: %1 cannot be played").arg(path));
         if (!pipeline_.valid())
             throw KioskError(QStringLiteral("声音文件 %1 无法播放：缺少 GStreamer 的 playbin，"

@@ -245,9 +245,22 @@ QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels) {
 
 void drawWords(QImage& picture, const CompositionInput& input, double s) {
     const BoardLayout& layout = input.layout;
+    // The sizes are those of the picture the words are sized for (this one, or the screen's),
+    // then enlarged by `grow`.
+    double sizedAt = s, grow = 1;
+    if (!input.wordsAsIn.isEmpty() && !input.board.isNull()) {
+        int width = input.board.width(), height = input.board.height();
+        FitSize(width, height, input.wordsAsIn.width(), input.wordsAsIn.height());
+        if (width > 0 && width != picture.width()) {
+            sizedAt = scaleFactor(width, input.board.width());
+            grow = double(picture.width()) / width;
+        }
+    }
     // A size that comes out as 0 points has no height to draw with; such words are left out.
-    const int firstPixels = pointsToPixels(scaledFontSize(layout.Word1Size, s), input.logicalDpi);
-    const int secondPixels = pointsToPixels(scaledFontSize(layout.Word2Size, s), input.logicalDpi);
+    const int firstPixels =
+        pointsToPixels(scaledFontSize(layout.Word1Size, sizedAt), input.logicalDpi);
+    const int secondPixels =
+        pointsToPixels(scaledFontSize(layout.Word2Size, sizedAt), input.logicalDpi);
     const bool first = !input.word1.isEmpty() && firstPixels > 0;
     const bool second = !input.twoFaces && !input.word2.isEmpty() && secondPixels > 0;
     if (!first && !second) return;
@@ -255,13 +268,20 @@ void drawWords(QImage& picture, const CompositionInput& input, double s) {
     QPainter painter(&picture);
     painter.setPen(Qt::black);
     painter.setBackgroundMode(Qt::TransparentMode);
+    // Enlarged words take a fractional size (in points at the picture's own resolution), so
+    // that no rounding of whole pixels changes their width against the picture's.
+    const auto font = [&painter, grow](int pixels) {
+        QFont f = pictureFont(pixels);
+        if (grow != 1) f.setPointSizeF(pixels * grow * 72.0 / painter.device()->logicalDpiY());
+        return f;
+    };
     if (first) {
-        painter.setFont(pictureFont(firstPixels));
+        painter.setFont(font(firstPixels));
         drawTextFromTop(painter, scaled(layout.Word1Pos.X, s), scaled(layout.Word1Pos.Y, s),
                         input.word1);
     }
     if (second) {
-        painter.setFont(pictureFont(secondPixels));
+        painter.setFont(font(secondPixels));
         const int x = scaled(layout.Word2Pos.X, s), y = scaled(layout.Word2Pos.Y, s);
         const qsizetype tab = input.word2.indexOf(QLatin1Char('\t'));
         if (tab < 0) {

@@ -67,6 +67,12 @@ struct CompositionInput {
     bool twins = false;     // the baby is drawn a second time at TwinPlace
     QString word1, word2;   // a TAB in word2 starts a second line
     int logicalDpi = 96;    // of the screen, for the font sizes
+    // Empty: the words are sized for this picture. Otherwise the box of the picture the
+    // attendant saw (the screen's): the words are sized as there and enlarged with the
+    // picture, so that a picture composed again at print size keeps the screen's
+    // proportions (sizing them afresh cuts the point size at another scale, and a line that
+    // just fits on the screen could overflow on paper).
+    QSize wordsAsIn;
 };
 
 // Builds the result picture into a new QImage::Format_BGR888 picture: the board fitted to
@@ -83,5 +89,6 @@ QSize boxWithinPixels(const QSize& rectangle, int64_t maxPixels);
 
 // Writes the words of `input` on `picture` (the fitted board at scale s): Word1 always,
 // Word2 unless input.twoFaces. Song face, black, background left as it is; each text's
-// top-left corner is its character cell's top-left corner at the scaled position.
+// top-left corner is its character cell's top-left corner at the scaled position. The sizes
+// follow input.wordsAsIn.
 void drawWords(QImage& picture, const CompositionInput& input, double s);

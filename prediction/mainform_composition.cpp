@@ -37,7 +37,8 @@ void TFrmMain::NextBoard() {
 
 // The picture is built completely before the target is replaced, so a refused template
 // (a place below the board, a picture that would not decode) leaves the old one.
-void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight) {
+void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
+                                  const QSize& wordsAsIn) {
     CompositionInput input;
     input.board = BoardBitmap;
     input.mask = BoardMaskBitmap;
@@ -50,6 +51,7 @@ void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight) {
     input.word1 = Word1;
     input.word2 = Word2;
     input.logicalDpi = logicalDpiY();
+    input.wordsAsIn = wordsAsIn;
     target = composeResultPicture(input, boxWidth, boxHeight);
 }
 

@@ -31,7 +31,7 @@ auto namingFile(const QString& path, Read read) {
     try {
         return read();
     } catch (const KioskError& error) {
-        throw KioskError(readRefusal(path, error.text()));
+        throw readRefusal(path, error.detail());
     }
 }
 
@@ -130,6 +130,7 @@ bool TFrmMain::ReadBabyContainer(const QString& path, BabyReadAhead* ahead) {
     }
     if (!baby) return false;
     BabyBitmap = namingFile(path, [&baby] { return baby->take(); }).baby;
+    RecalledBabyIndex.reset();
     return true;
 }
 

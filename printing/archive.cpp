@@ -149,15 +149,18 @@ Entry readEntry(const ProfileFile& list, int slot, const QDate& today) {
 
 namespace {
 
+// An empty picture (the face cut from a failed snapshot) is kept as an empty file, so that
+// the slot, and with it the reprint, holds every print whatever its faces are.
 QByteArray bitmapFileBytes(const QString& path, const QImage& picture) {
+    if (picture.isNull()) return {};
     QByteArray bytes = encodeBitmap(picture);
-    if (bytes.isEmpty())
-        throw KioskError(QStringLiteral("Unable to write to %1").arg(fullPath(path)));
+    if (bytes.isEmpty()) throw writeRefusal(fullPath(path));
     return bytes;
 }
 
 const QString kStamp = QStringLiteral("Stamp");
 const QString kPictures = QStringLiteral("Pictures");
+const QString kBabyIndex = QStringLiteral("BabyIndex");
 
 // 64 bits of SHA-256 in hexadecimal: enough to tell the pictures of two prints apart.
 QByteArray fingerprint(const QByteArray& bytes) {
@@ -229,6 +232,11 @@ std::array<QString, 3> resolveFiles(const ProfileFile& list, const QString& fold
         const auto file = matchingFile(files[i], (*prints)[i]);
         if (!file)
             throw KioskError(
+                QStringLiteral("存档 %1 号不能重印：%2 是另一次打印的图片。请把那次打印的图片放"
+                               "回，或删除这个存档的三张图片（请技术人员用 velmora-tool check "
+                               "检查）。")
+                    .arg(slot)
+                    .arg(fullPath(files[i])),
                 QStringLiteral("Archive slot %1 cannot be recalled: %2 belongs to another print")
                     .arg(slot)
                     .arg(fullPath(files[i])));
@@ -244,6 +252,8 @@ void saveBitmap(const QString& path, const QImage& picture) {
 }
 
 QImage loadBitmap(const QString& path) {
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0) return {};
     return readBitmapFile(path);
 }
 
@@ -315,6 +325,7 @@ void saveSlot(const QString& folder, int slot, const Slot& content) {
         writeEntry(list, slot, content.entry);
         list.writeInteger(sectionName(slot), kStamp, int64_t(stamp) + 1);
         list.writeRaw(sectionName(slot), kPictures, prints);
+        list.writeInteger(sectionName(slot), kBabyIndex, content.babyIndex.value_or(-1));
         list.save();
     } catch (const KioskError&) {
         removeStaging(paths);
@@ -331,6 +342,8 @@ Slot loadSlot(const QString& folder, int slot, const QDate& today) {
     content.face2 = loadBitmap(files[1]);
     content.baby = loadBitmap(files[2]);
     content.entry = readEntry(list, slot, today);
+    if (const int32_t baby = list.readInteger(sectionName(slot), kBabyIndex, -1); baby >= 0)
+        content.babyIndex = baby;
     return content;
 }
 

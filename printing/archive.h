@@ -58,27 +58,33 @@ void writeEntry(ProfileFile& list, int slot, const Entry& entry);
 Entry readEntry(const ProfileFile& list, int slot, const QDate& today);
 
 // A picture as a Windows bitmap file, replaced atomically and durably (writeFileAtomically),
-// so the picture is never half written. Throws KioskError("Unable to write to
-// <full path>") when the picture is empty or the file cannot be written; the old file stays.
+// so the picture is never half written; an empty picture (0 x 0, a face cut from a failed
+// snapshot) as an empty file. Throws KioskError("Unable to write to <full path>") when the
+// file cannot be written; the old file stays.
 void saveBitmap(const QString& path, const QImage& picture);
-// The bitmap file as a 24-bit picture (QImage::Format_BGR888). Throws KioskError naming the
-// full path when it cannot be read or is not a bitmap.
+// The bitmap file as a 24-bit picture (QImage::Format_BGR888), an empty file as the empty
+// picture. Throws KioskError naming the full path when it cannot be read or is not a bitmap.
 QImage loadBitmap(const QString& path);
 
 // Everything one slot holds.
 struct Slot {
     QImage face1, face2, baby;
     Entry entry;
+    // The baby's index in its library as the print journal named it (key "BabyIndex" after
+    // the fingerprints), so that a reprint's row names the baby of the print it repeats; the
+    // board needs no key, as the entry's board indexes name it. nullopt: not known (written
+    // as -1), or a section without the key, written before slots kept it.
+    std::optional<int32_t> babyIndex;
 };
 
 // A slot is written so that a kill or a power cut at any moment leaves it as it was or
 // complete, never holding parts of two prints:
 //   1. the three pictures go to staging files beside their names ("camera1_N.bmp.new"...),
 //      flushed to the disk;
-//   2. the section "lis_N" is written into lis.dat (atomically) with two keys after the
+//   2. the section "lis_N" is written into lis.dat (atomically) with three keys after the
 //      fourteen of the entry: "Stamp", the print's number in the archive (one more than the
-//      highest stamp of any slot), and "Pictures", a fingerprint of each of the three picture
-//      files. This is the moment the slot changes;
+//      highest stamp of any slot), "Pictures", a fingerprint of each of the three picture
+//      files, and "BabyIndex" (Slot::babyIndex). This is the moment the slot changes;
 //   3. the staging files are renamed over the pictures.
 // A slot whose section has fingerprints is read from the files that match them: the picture
 // itself, or its staging file when a kill came between steps 2 and 3. A section without them

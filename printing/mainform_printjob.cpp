@@ -32,9 +32,12 @@ constexpr int kMarginDialogOk = 1;
 constexpr int kPrinterQuestionWidth = 420;  // the printer's questions, several lines
 
 // Draws the one page: the picture stretched smoothly into its rectangle, the disclaimer in
-// black without a background box, right-aligned under the picture.
+// black without a background box, right-aligned under the picture. The PDF keeps the picture
+// losslessly (Flate) rather than as Qt's JPEG, whose halved colour resolution and ringing
+// showed around the words and the faces' edges on paper.
 void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layout, int dpi) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.drawImage(layout.picture.toQRect(), picture);
 
     // The face is the kiosk's Song face, which holds the characters.
@@ -65,7 +68,9 @@ QImage TFrmMain::BuildPrintPicture(const QRect& rectangle) {
         if (screen != ResultBitmap) return ResultBitmap;
         const QSize box = boxWithinPixels(rectangle.size(), kMaxFullResolutionPixels);
         QImage picture;
-        BuildResultPicture(picture, box.width(), box.height());
+        // The words keep the proportions they have on the screen.
+        BuildResultPicture(picture, box.width(), box.height(),
+                           QSize(ResultRect.width(), ResultRect.height()));
         // The rectangle keeps the ratio of the screen picture, whose size was cut to whole
         // pixels, so the board fitted into it can come out a few rows or columns short (1336
         // x 1002 in 1336 x 1004 for a 4:3 board on A6): they are repeated, as the screen

@@ -64,6 +64,7 @@ void TFrmMain::ArchiveResult() {
     e.BoardId3 = BoardId3;
     e.Word1 = Word1;
     e.Word2 = Word2;
+    slot.babyIndex = ResultBabyIndex();
     const QString folder = archive::folderPath(ProgramDir);
     // The archive knows the slot stored last even when config.dat missed its save.
     PostPrintId = archive::nextSlot(folder, PostPrintId);
@@ -85,6 +86,7 @@ void TFrmMain::RecallArchive(int digit) {
     Face1Bitmap = std::move(slot.face1);
     Face2Bitmap = std::move(slot.face2);
     BabyBitmap = std::move(slot.baby);
+    RecalledBabyIndex = slot.babyIndex.value_or(-1);
     const archive::Entry& e = slot.entry;
     TestTwoed = e.TestTwoed;
     Birthday1 = e.Birthday1;
@@ -103,6 +105,6 @@ void TFrmMain::RecallArchive(int digit) {
 
     LoadBoardTemplate();  // on failure the previous board pictures stay in use
     ShowNewResult();
-    ReprintSlot = n;
+    ReprintSlot = n + 1;
     ScreenState = ScreenResult;
 }

@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
+#include "platform/atomicfile.h"
 #include "platform/errors.h"
 #include "platform/settings.h"
 #include "printing/cupsqueue.h"
@@ -161,5 +162,5 @@ void writeNewFile(const QString& path, const QByteArray& bytes) {
     file.close();
     if (written && file.error() == QFileDevice::NoError) return;
     if (created) QFile::remove(fullPath);
-    throw KioskError(QStringLiteral("Unable to write to %1").arg(fullPath));
+    throw writeRefusal(fullPath);
 }

@@ -71,11 +71,10 @@ TFrmSelectPaper::TFrmSelectPaper(QWidget* owner) : QDialog(owner) {
     setTabOrder(Button1, Button2);
     // The box takes only digits (eventFilter).
     Edit1->installEventFilter(this);
-    // Enter in the box confirms the digit typed; on a button it does nothing. F7 and Esc
-    // cancel.
-    useKioskDialogKeys(*this, {.confirm = [this] {
-        if (focusWidget() == Edit1) Button1Click();
-    }});
+    // Enter in the box confirms the digit typed; on a button it presses that button, as in
+    // the kiosk's other dialogs (Tab to "取消" and Enter cancels). F7 and Esc cancel.
+    useKioskDialogKeys(*this,
+                       {.confirm = [this] { Button1Click(); }, .enterPressesFocusedButton = true});
     Edit1->setFocus();
 }
 

@@ -170,12 +170,9 @@ LoadResult readStatsFile(const QString& path) {
 void writeStatsFile(const QString& path, const QByteArray& image) {
     const QString full = fullPath(path);
     if (!isValidImage(image))
-        throw KioskError(
-            QStringLiteral("Unable to write to %1: the statistics image holds %2 bytes "
-                           "instead of %3")
-                .arg(full)
-                .arg(image.size())
-                .arg(FileSize));
+        throw writeRefusal(full, QStringLiteral("the statistics image holds %1 bytes instead of %2")
+                                     .arg(image.size())
+                                     .arg(FileSize));
     // Never in place: a crash halfway would leave neither the old nor the new counts.
     writeFileAtomically(path, image);
 }

@@ -57,9 +57,9 @@ void checkArchive(Report& report, const QString& dir, const KioskSettings& setti
             archive::loadSlot(folder, slot, QDate::currentDate());
             files = archive::slotFiles(folder, slot);
         } catch (const KioskError& e) {
-            QString text = QStringLiteral("%1 (its reprint stops there)").arg(e.text());
+            QString text = QStringLiteral("%1 (its reprint stops there)").arg(e.detail());
             // A picture replaced by hand: the owner can mend the slot either way.
-            if (e.text().contains(QLatin1String("belongs to another print")))
+            if (e.detail().contains(QLatin1String("belongs to another print")))
                 text += QStringLiteral(
                             "; to repair it, put that print's own picture back, or "
                             "delete %1, %2 and %3: the slot is then empty and its "

@@ -126,7 +126,7 @@ KioskSettings checkConfig(Report& report, const QString& dir) {
                                      .arg(margins.top)
                                      .arg(margins.right)
                                      .arg(margins.bottom)
-                                     .arg(e.text()));
+                                     .arg(e.detail()));
         }
     }
     return settings;

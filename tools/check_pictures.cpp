@@ -26,7 +26,7 @@ std::optional<QImage> checkBitmap(Report& report, const QString& dir, const QStr
         return readBitmapFile(path);
     } catch (const KioskError& e) {
         report.problem(name, QStringLiteral("not a readable bitmap") + ifBroken +
-                                 QStringLiteral(": ") + e.text());
+                                 QStringLiteral(": ") + e.detail());
         return std::nullopt;
     }
 }

@@ -65,7 +65,7 @@ std::optional<QSize> decodeInto(std::vector<Finding>& out, const QString& file,
         return picture.size();
     } catch (const KioskError& e) {
         out.push_back({file, QStringLiteral("the %1 picture does not decode: %2 (%3)")
-                                 .arg(what, e.text(), consequence)});
+                                 .arg(what, e.detail(), consequence)});
         return std::nullopt;
     }
 }
@@ -131,7 +131,7 @@ Checked checkContainer(const Job& job, const QString& dir) {
     try {
         bytes = readContainerFile(job.path);
     } catch (const KioskError& e) {
-        problem(QStringLiteral("%1 (the kiosk shows %2)").arg(e.text(), refused));
+        problem(QStringLiteral("%1 (the kiosk shows %2)").arg(e.detail(), refused));
         return result;
     }
     const QString stops = QStringLiteral("the kiosk stops composing with this message");

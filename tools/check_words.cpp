@@ -100,7 +100,7 @@ void checkWordLists(Report& report, const QString& dir, const std::vector<BoardF
             bytes = readWordListFile(path, &cut);
         } catch (const KioskError& e) {
             report.problem(
-                name, QStringLiteral("cannot be read (the kiosk stops at start): ") + e.text());
+                name, QStringLiteral("cannot be read (the kiosk stops at start): ") + e.detail());
             continue;
         }
         if (!bytes) {

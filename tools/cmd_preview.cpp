@@ -31,7 +31,7 @@ std::optional<QImage> loadPhoto(const QString& path, QString* error) {
         try {
             return decodeJpeg(*bytes);
         } catch (const KioskError& e) {
-            *error = QStringLiteral("%1: %2").arg(path, e.text());
+            *error = QStringLiteral("%1: %2").arg(path, e.detail());
             return std::nullopt;
         }
     }
@@ -156,7 +156,7 @@ int runPreview(const QStringList& args) {
         input.mask = board.value->mask;
         input.layout = board.value->layout;
     } catch (const KioskError& e) {
-        return fail(QStringLiteral("%1: %2").arg(o->board, e.text()));
+        return fail(QStringLiteral("%1: %2").arg(o->board, e.detail()));
     }
     if (!o->baby.isEmpty()) {
         const std::optional<QByteArray> babyFile = readWholeFile(o->baby, &error);
@@ -166,7 +166,7 @@ int runPreview(const QStringList& args) {
             if (!baby.ok()) return fail(QStringLiteral("%1: %2").arg(o->baby, baby.error));
             input.baby = baby.value->baby;
         } catch (const KioskError& e) {
-            return fail(QStringLiteral("%1: %2").arg(o->baby, e.text()));
+            return fail(QStringLiteral("%1: %2").arg(o->baby, e.detail()));
         }
     } else {
         input.baby = sampleBaby();
@@ -220,7 +220,7 @@ int runPreview(const QStringList& args) {
         picture = renderResult(input, o->box);
     } catch (const KioskError& e) {
         return fail(QStringLiteral("%1: the kiosk cannot compose with this board: %2")
-                        .arg(o->board, e.text()));
+                        .arg(o->board, e.detail()));
     }
     if (o->outline) {
         picture = picture.convertToFormat(QImage::Format_RGB32);

@@ -42,7 +42,7 @@ std::optional<QImage> tryDecode(const QByteArray& jpeg, const QString& what, QSt
         }
         return image;
     } catch (const KioskError& e) {
-        *error = QStringLiteral("the %1 picture does not decode: %2").arg(what, e.text());
+        *error = QStringLiteral("the %1 picture does not decode: %2").arg(what, e.detail());
         return std::nullopt;
     }
 }
@@ -166,7 +166,7 @@ int packBoard(const QStringList& args) {
     try {
         container = packBoardContainer(layout, *board, *mask);
     } catch (const KioskError& e) {
-        return fail(e.text());
+        return fail(e.detail());
     }
     if (!writeAll(parsed->positional[0], container, &error)) return fail(error);
     for (const QString& w : layoutWarnings(layout, *boardImage)) say(w);
@@ -189,7 +189,7 @@ int packBaby(const QStringList& args) {
     try {
         container = packBabyContainer(*baby);
     } catch (const KioskError& e) {
-        return fail(e.text());
+        return fail(e.detail());
     }
     if (!writeAll(args[0], container, &error)) return fail(error);
     say(QStringLiteral("%1: baby container, %2 bytes").arg(args[0]).arg(container.size()));

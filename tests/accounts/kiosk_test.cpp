@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "accounts/sender.h"
+#include "platform/jpeg.h"
+#include "prediction/container.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
 #include "tests/accounts/accountstest.h"
@@ -83,6 +85,73 @@ TEST(KioskAccounts, WithoutAccountsEachPrintIsARowBesideOutDat) {
     const ToolRun check = runTool({QStringLiteral("check"), kiosk.k.dir.path()});
     EXPECT_FALSE(check.lines.join(QLatin1Char('\n')).contains(QLatin1String("prints.db")))
         << check.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+QByteArray solidJpeg(int width, int height, const QColor& colour) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return encodeJpeg(picture, 90);
+}
+
+// A reprint's row names the archive slot it came from, counted 1..10, and the board and baby
+// of the print it repeats, whatever the libraries' indexes did since; a reprint of a reprint
+// still names the first print's.
+TEST(KioskAccounts, ReprintRowsNameTheirSlotAndTheFirstPrintsBoardAndBaby) {
+    PrintingKiosk kiosk;
+    QStringList boards, babies;
+    for (int i = 0; i < 2; ++i) {
+        boards << kiosk.k.path(QStringLiteral("board1/%1.dat").arg(i));
+        ASSERT_TRUE(writeFile(boards.last(),
+                              packBoardContainer(BoardLayout{}, solidJpeg(200, 150, Qt::yellow),
+                                                 solidJpeg(200, 150, Qt::black))));
+    }
+    for (int i = 0; i < 4; ++i) {
+        babies << kiosk.k.path(QStringLiteral("data1/%1.dat").arg(i));
+        ASSERT_TRUE(writeFile(babies.last(), packBabyContainer(solidJpeg(40, 40, Qt::blue))));
+    }
+    kiosk.start();
+    TFrmMain& f = *kiosk.k.form;
+    f.Board1List = f.Board2List = f.Board3List = boards;
+    f.Data1List = f.Data2List = f.Data3List = f.Data4List = babies;
+    const auto newPrint = [&](bool nextBoard) {
+        f.ComposeResult();
+        if (nextBoard) f.NextBoard();
+        EXPECT_EQ(errorLines(kiosk.print()), "");
+    };
+    const auto reprint = [&](Qt::Key digit) {
+        QTest::keyClick(&f, Qt::Key_Space);
+        QTest::keyClick(&f, digit, Qt::KeypadModifier);
+        EXPECT_EQ(errorLines(kiosk.print()), "");
+    };
+    newPrint(false);     // slot 0
+    newPrint(true);      // slot 1, the next board
+    newPrint(false);     // slot 2
+    f.ComposeResult();   // a customer who did not print: the indexes move on
+    reprint(Qt::Key_3);  // slot 0, into slot 3
+    reprint(Qt::Key_2);  // slot 2, into slot 4
+    reprint(Qt::Key_2);  // slot 3, the reprint of slot 0, into slot 5
+
+    accounts::Journal j;
+    ASSERT_TRUE(j.openExisting(kiosk.journal(), true)) << j.error().toStdString();
+    const std::vector<accounts::PrintRecord> rows = j.unsent(10);
+    ASSERT_EQ(rows.size(), 6u);
+    const struct {
+        int reprintSlot;
+        size_t repeats;  // the row of the first print
+    } expected[] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {3, 2}, {4, 0}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const accounts::PrintRecord& first = rows[expected[i].repeats];
+        EXPECT_EQ(rows[i].reprintSlot, expected[i].reprintSlot);
+        EXPECT_EQ(rows[i].boardLibrary, first.boardLibrary);
+        EXPECT_EQ(rows[i].boardIndex, first.boardIndex);
+        EXPECT_EQ(rows[i].babyLibrary, first.babyLibrary);
+        EXPECT_EQ(rows[i].babyIndex, first.babyIndex);
+    }
+    // The new prints differ, so the rows above could tell them apart.
+    EXPECT_NE(rows[0].boardIndex, rows[1].boardIndex);
+    EXPECT_NE(rows[0].babyIndex, rows[2].babyIndex);
+    EXPECT_NE(rows[0].babyIndex, *f.ChosenBabyLibrary().index);
 }
 
 TEST(KioskAccounts, PrintsReachTheServerAndAPrintWhileItIsDownFollowsItsReturn) {

@@ -277,7 +277,9 @@ TEST(ExitQuestion, RefusedSaveKeepsTheKioskRunning) {
     whenModalOpens([](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
     press(*k.form, vk::Multiply);
     const QString path = QDir(k.dir.path()).absoluteFilePath(QStringLiteral("config.dat"));
-    EXPECT_EQ(k.errorBoxes, QStringList{QStringLiteral("Unable to write to ") + path});
+    ASSERT_EQ(k.errorBoxes.size(), 1);
+    EXPECT_TRUE(k.errorBoxes[0].endsWith(QStringLiteral("\nUnable to write to ") + path))
+        << k.errorBoxes[0].toStdString();
     EXPECT_TRUE(k.form->isVisible());
     EXPECT_TRUE(QFileInfo(path).isDir());
 }
@@ -448,7 +450,7 @@ TEST(Buttons, HoverAndPressDrawAndSound) {
     EXPECT_TRUE(f.ButtonDown);
 }
 
-TEST(Buttons, PressThatOpenedADialogStaysDown) {
+TEST(Buttons, PressThatOpenedADialogShowsTheHotPictureAfterIt) {
     TestKiosk k;
     k.create();
     k.show();
@@ -462,12 +464,12 @@ TEST(Buttons, PressThatOpenedADialogStaysDown) {
     f.FormMouseDown(Qt::LeftButton, 20, 520);
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(f.ButtonDown);  // the dialog took the release
-    // The full repaint after the dialog closed keeps the pressed picture.
+    // The full repaint after the dialog closed shows the hot picture: nothing looks stuck.
     QApplication::processEvents();
     f.repaint();
-    EXPECT_EQ(k.at(20, 520), buttonColour(10, 3));
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
     f.FormPaint();
-    EXPECT_EQ(k.at(20, 520), buttonColour(10, 3));
+    EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
     EXPECT_EQ(k.at(20, 70), buttonColour(1, 1));
     f.FormMouseDown(Qt::LeftButton, 20, 520);  // runs nothing
     QApplication::processEvents();

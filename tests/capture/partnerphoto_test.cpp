@@ -422,7 +422,7 @@ TEST_F(PartnerPhotoTest, HostilePhotosAreRefusedByName) {
                 readPartnerPhoto(c.path);
                 return QStringLiteral("read");
             } catch (const KioskError& error) {
-                return error.text();
+                return error.detail();
             }
         });
         ASSERT_EQ(read.wait_for(hangBound(std::chrono::seconds(10))), std::future_status::ready)

@@ -1535,8 +1535,12 @@ TEST_P(KioskSound, OneBoxPerRefusedOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Clips, KioskSound,
     ::testing::Values(SoundCase{"NoAudioOutput", false, [](QByteArray clip) { return clip; }, 1,
+                                "没有声音输出设备，声音文件 %1 无法播放。请接好音箱，检查声音设置"
+                                "（或请技术人员检查声音服务），然后重新启动本机。\n"
                                 "No audio output device: %1 cannot be played"},
                       SoundCase{"FormatChunkWithoutChannels", true, withFormatField(22, 0), 1,
+                                "声音文件 %1 无法播放：它不是能播放的 WAV 声音文件。请换一个 WAV "
+                                "文件（PCM、ADPCM 或 MP3），然后重新启动本机。\n"
                                 "%1 cannot be played: its format chunk has no channels"},
                       // Float samples of 16 bits pass the header check; the media system refuses
                       // them while playing, with several errors of its own.

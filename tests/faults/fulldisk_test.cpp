@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/journal.h"
+#include "platform/atomicfile.h"
 #include "platform/profilefile.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
@@ -98,7 +99,7 @@ TEST(FullDisk, PrintRecordsRefuseByNameAndKeepTheCount) {
 
         ASSERT_TRUE(f.disk->fill(c.freePages));
         EXPECT_EQ(errorLines(f.printWithF2()),
-                  "Unable to write to " + f.full(c.refused).toStdString());
+                  writeRefusal(f.full(c.refused)).text().toStdString());
         EXPECT_EQ(f.pages(), 2) << "the page itself was printed";
         std::map<QString, QByteArray> after = filesButFiller(f.k.dir.path());
         if (c.countSaved) {
@@ -139,7 +140,7 @@ TEST(FullDisk, ExitKeepsTheSettingsAndTheKioskOpen) {
         f.k.errorBoxes.clear();
         EXPECT_FALSE(f.k.form->close());
         EXPECT_EQ(errorLines(f.k.errorBoxes),
-                  "Unable to write to " + f.full("config.dat").toStdString());
+                  writeRefusal(f.full("config.dat")).text().toStdString());
     }
     EXPECT_TRUE(f.k.form->isVisible());
     EXPECT_TRUE(f.k.endRequests.empty());

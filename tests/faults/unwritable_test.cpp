@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/atomicfile.h"
 #include "platform/profilefile.h"
 #include "printing/printmargin.h"
 #include "printing/stats.h"
@@ -112,7 +113,7 @@ TEST_P(Unwritable, PrintNamesTheFileAndLosesNothingElse) {
         const WriteLock lock(full(QString::fromUtf8(c.locked)));
         ASSERT_TRUE(lock.locked()) << c.locked << " is still writable";
         EXPECT_EQ(errorLines(printWithF2(7)),
-                  "Unable to write to " + full(QString::fromUtf8(c.refused)).toStdString());
+                  writeRefusal(full(QString::fromUtf8(c.refused))).text().toStdString());
         after = filesButPrints(k.dir.path());
     }
     EXPECT_EQ(prints(), 2) << "the page itself was printed";
@@ -171,7 +172,7 @@ TEST(UnwritableAtExit, KioskStaysOpen) {
         ASSERT_TRUE(lock.locked());
         EXPECT_FALSE(k.form->close());
         EXPECT_EQ(errorLines(k.errorBoxes),
-                  "Unable to write to " + k.path(QStringLiteral("config.dat")).toStdString());
+                  writeRefusal(k.path(QStringLiteral("config.dat"))).text().toStdString());
         EXPECT_TRUE(k.form->isVisible());
         EXPECT_TRUE(k.endRequests.empty());
         EXPECT_EQ(readFile(k.path(QStringLiteral("config.dat"))), config);
@@ -196,7 +197,7 @@ TEST(UnwritableAtStart, MissingStatisticsCannotBeCreated) {
         ASSERT_TRUE(lock.locked());
         k.show();
         EXPECT_EQ(errorLines(k.errorBoxes),
-                  "Unable to write to " + k.path(QStringLiteral("out.dat")).toStdString());
+                  writeRefusal(k.path(QStringLiteral("out.dat"))).text().toStdString());
     }
     EXPECT_EQ(filesButPrints(k.dir.path()), before);
 }

@@ -223,7 +223,7 @@ TEST(ProfileFileSave, RefusalNamesTheFullPath) {
         ini.save();
         FAIL() << "save succeeded";
     } catch (const KioskError& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("Unable to write to %1").arg(path));
+        EXPECT_EQ(error.detail(), QStringLiteral("Unable to write to %1").arg(path));
     }
 }
 
@@ -293,7 +293,7 @@ TEST(ProfileFileSave, FullDiskKeepsTheOldFile) {
             ini.save();
             ADD_FAILURE() << "saved on a full disk";
         } catch (const KioskError& error) {
-            EXPECT_EQ(error.text(), QStringLiteral("Unable to write to %1").arg(path));
+            EXPECT_EQ(error.detail(), QStringLiteral("Unable to write to %1").arg(path));
         }
         EXPECT_EQ(readFile(path), old);
         EXPECT_EQ(filesIn(disk.path()), QStringList{QStringLiteral("config.dat")});
@@ -397,8 +397,8 @@ TEST_F(SettingsTest, RefusedSaveRaisesUnableToWrite) {
         form->SaveSettings();
         FAIL() << "save succeeded";
     } catch (const KioskError& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("Unable to write to %1")
-                                    .arg(QFileInfo(configPath()).absoluteFilePath()));
+        EXPECT_EQ(error.detail(), QStringLiteral("Unable to write to %1")
+                                      .arg(QFileInfo(configPath()).absoluteFilePath()));
     }
     if (geteuid() != 0) {
         EXPECT_EQ(readFile(configPath()), QByteArray("[Print]\r\nPaperType=3\r\n"));
@@ -423,10 +423,12 @@ TEST_F(SettingsTest, AFifoGivesTheDefaultsAndAHugeFileEndsTheStart) {
     ASSERT_TRUE(makeSparseFile(configPath(), 100 << 20));
     standIns.errorBoxes.clear();
     form->FormShow();
-    EXPECT_EQ(standIns.errorBoxes,
-              QStringList{QStringLiteral("Cannot read %1: the file is 104857600 bytes, "
-                                         "more than the 1048576 allowed")
-                              .arg(QFileInfo(configPath()).absoluteFilePath())});
+    ASSERT_EQ(standIns.errorBoxes.size(), 1);
+    EXPECT_TRUE(standIns.errorBoxes[0].endsWith(
+        QStringLiteral("\nCannot read %1: the file is 104857600 bytes, more than the 1048576 "
+                       "allowed")
+            .arg(QFileInfo(configPath()).absoluteFilePath())))
+        << standIns.errorBoxes[0].toStdString();
     EXPECT_TRUE(form->EndRequested);
     EXPECT_EQ(form->EndExitCode, 1);
     EXPECT_FALSE(form->Timer3.isActive());

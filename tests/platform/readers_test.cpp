@@ -256,7 +256,7 @@ TEST(BoundedFile, RefusesWhatIsNotASmallRegularFile) {
                 readBitmapFile(c.path);
                 return QStringLiteral("read");
             } catch (const KioskError& error) {
-                return error.text();
+                return error.detail();
             }
         });
         ASSERT_EQ(read.wait_for(hangBound(10s)), std::future_status::ready)
@@ -290,8 +290,8 @@ TEST(BoundedFile, ProfileFilesAreBounded) {
         FAIL() << "a 200 MB lis.dat was read";
     } catch (const KioskError& error) {
         EXPECT_TRUE(
-            error.text().startsWith(QStringLiteral("Cannot read %1: the file is 209715200 bytes")
-                                        .arg(QFileInfo(big).absoluteFilePath())))
+            error.detail().startsWith(QStringLiteral("Cannot read %1: the file is 209715200 bytes")
+                                          .arg(QFileInfo(big).absoluteFilePath())))
             << error.text().toStdString();
     }
 }

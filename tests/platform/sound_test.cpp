@@ -105,8 +105,8 @@ TEST(SpeechPlayer, NoAudioOutputRefusesTheOpen) {
         player->open(path);
         ADD_FAILURE() << "opened without an audio output";
     } catch (const KioskError& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("No audio output device: ") + path +
-                                    QStringLiteral(" cannot be played"));
+        EXPECT_EQ(error.detail(), QStringLiteral("No audio output device: ") + path +
+                                      QStringLiteral(" cannot be played"));
     }
     EXPECT_FALSE(player->isPlaying());
 }

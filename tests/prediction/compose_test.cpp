@@ -451,6 +451,59 @@ TEST(Words, DrawnInTheSongFaceAtTheScaledPlaces) {
     EXPECT_EQ(inkPixels(single.copy(0, lineBottom + 2, 531, 399 - lineBottom - 2)), 0);
 }
 
+// The columns holding ink, first to last (0 when there is none).
+int inkWidth(const QImage& image) {
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
+// A picture composed again at print size with the screen's box given keeps the words'
+// proportions: a line is as wide against the picture as on the screen. Sized afresh at the
+// print's scale, the point size is cut at another place (59 points at s = 0.33 give 19, at
+// 0.84 give 49) and the words come out a few percent wider.
+TEST(Words, OnPaperTheyKeepTheScreensProportions) {
+    CompositionInput in;
+    in.board = uniform(1600, 1200, Qt::white);
+    in.mask = uniform(16, 12, Qt::black);
+    in.layout.Word1Pos = {100, 100};
+    in.layout.Word1Size = 59;
+    in.layout.Word2Pos = {100, 600};
+    in.layout.Word2Size = 44;
+    in.word1 = QStringLiteral("宝宝聪明又可爱，全家笑开怀！");
+    in.word2 = QStringLiteral("健康快乐每一天");
+    const QSize screen(568, 399);
+    const QImage onScreen = composeResultPicture(in, screen.width(), screen.height());
+    ASSERT_EQ(onScreen.width(), 531);
+    for (const QSize paper : {QSize(1336, 1004), QSize(2480, 1864), QSize(4960, 3728)}) {
+        SCOPED_TRACE(paper.width());
+        in.wordsAsIn = screen;
+        const QImage onPaper = composeResultPicture(in, paper.width(), paper.height());
+        const double grow = double(onPaper.width()) / onScreen.width();
+        for (const QRect line : {QRect(0, 0, 1600, 500), QRect(0, 500, 1600, 700)}) {
+            const auto part = [&line](const QImage& picture, double k) {
+                return picture.copy(QRect(int(line.left() * k), int(line.top() * k),
+                                          int(line.width() * k), int(line.height() * k)));
+            };
+            const int screenWidth = inkWidth(part(onScreen, 531.0 / 1600));
+            const int paperWidth = inkWidth(part(onPaper, onPaper.width() / 1600.0));
+            ASSERT_GT(screenWidth, 100);
+            // Within the screen pixel or two that the ink of small glyphs rounds to at each end
+            // (sized afresh, the first line is 11 screen pixels wider).
+            EXPECT_NEAR(paperWidth / grow, screenWidth, 2.5) << line.top();
+        }
+        // The screen itself is drawn as before: the screen's box gives the same picture.
+        in.wordsAsIn = screen;
+        EXPECT_EQ(composeResultPicture(in, screen.width(), screen.height()), onScreen);
+        in.wordsAsIn = QSize();
+    }
+}
+
 // --- The form's commands -----------------------------------------------------------------
 
 const QColor kBoardColours[] = {QColor(230, 200, 40), QColor(40, 200, 230), QColor(200, 60, 160)};

@@ -385,8 +385,8 @@ TEST(ContainerForm, FailedReadsChangeNothing) {
             form.ReadBoardContainer(kiosk.path(QLatin1String(name)));
             ADD_FAILURE() << "no error";
         } catch (const KioskError& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Cannot read %1: Not a JPEG file")
-                                                .arg(kiosk.path(QLatin1String(name)))))
+            EXPECT_TRUE(e.detail().startsWith(QStringLiteral("Cannot read %1: Not a JPEG file")
+                                                  .arg(kiosk.path(QLatin1String(name)))))
                 << e.what();
         }
         unchanged();
@@ -433,9 +433,9 @@ TEST(ContainerForm, HostileContainersAreRefusedByName) {
             c.baby ? form.ReadBabyContainer(path) : form.ReadBoardContainer(path);
             ADD_FAILURE() << "read";
         } catch (const KioskError& e) {
-            EXPECT_TRUE(e.text().startsWith(QStringLiteral("Cannot read %1: ").arg(path)))
+            EXPECT_TRUE(e.detail().startsWith(QStringLiteral("Cannot read %1: ").arg(path)))
                 << e.what();
-            EXPECT_TRUE(e.text().contains(QLatin1String(c.reason))) << e.what();
+            EXPECT_TRUE(e.detail().contains(QLatin1String(c.reason))) << e.what();
         }
         EXPECT_EQ(form.BabyBitmap, board);
         EXPECT_EQ(form.BoardMaskBitmap, board);

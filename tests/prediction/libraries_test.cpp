@@ -161,7 +161,7 @@ TEST(LibrariesForm, HugeWordListsAreReadUpToTheirBounds) {
             try {
                 return std::pair{loadWordList(path, caps).size(), QString()};
             } catch (const KioskError& error) {
-                return std::pair{qsizetype(-1), error.text()};
+                return std::pair{qsizetype(-1), error.detail()};
             }
         });
         ASSERT_EQ(read.wait_for(hangBound(std::chrono::seconds(10))), std::future_status::ready)

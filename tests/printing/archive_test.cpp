@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -195,13 +196,11 @@ TEST(ArchiveBitmaps, WrittenAsWindowsBitmapsExactly) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("camera1_0.bmp")});
 
-    try {
-        archive::saveBitmap(path, QImage());
-        ADD_FAILURE() << "an empty picture was written";
-    } catch (const KioskError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + path);
-    }
-    EXPECT_EQ(readFile(path), bytes);
+    // The face cut from a failed snapshot is empty: it is kept as an empty file and read back.
+    archive::saveBitmap(path, QImage());
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_TRUE(archive::loadBitmap(path).isNull());
 
     ASSERT_TRUE(writeFile(path, "BM this is no bitmap"));
     try {
@@ -410,7 +409,8 @@ TEST(ArchiveOnTheForm, UnwritablePictureKeepsTheOldSlot) {
     ASSERT_EQ(k.form->PostPrintId, 4);
     const std::map<QString, QByteArray> before = filesIn(k.back({}));
     k.setRun(11);
-    k.form->BabyBitmap = QImage();
+    // A folder where the baby's staging file goes: no file can be written there.
+    ASSERT_TRUE(QDir().mkpath(k.back(QStringLiteral("BmpBaby_4.bmp.new"))));
     EXPECT_THROW(k.form->ArchiveResult(), KioskError);
     EXPECT_EQ(k.form->PostPrintId, 4);
     EXPECT_EQ(filesIn(k.back({})), before);
@@ -482,11 +482,43 @@ TEST(ArchiveStamps, WrittenAfterTheFourteenKeys) {
     const QByteArray prints = fingerprintOf(readFile(archive::face1Path(folder, 3))) + ',' +
                               fingerprintOf(readFile(archive::face2Path(folder, 3))) + ',' +
                               fingerprintOf(readFile(archive::babyPath(folder, 3)));
-    EXPECT_TRUE(list.contains("\r\nWord2=\r\nStamp=3\r\nPictures=" + prints + "\r\n\r\n[lis_4]"))
+    EXPECT_TRUE(list.contains("\r\nWord2=\r\nStamp=3\r\nPictures=" + prints +
+                              "\r\nBabyIndex=-1\r\n\r\n[lis_4]"))
         << list.toStdString();
     EXPECT_TRUE(list.contains("Word2=\r\nStamp=2\r\nPictures=")) << list.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 7) << "no staging left";
     EXPECT_EQ(printOf(archive::loadSlot(folder, 3, QDate(2005, 3, 12))), 3);
+}
+
+// Empty faces (a run after a failed snapshot) are a slot like any other, and the slot keeps
+// the baby index the journal gave its print; a section without one reads as not known.
+TEST(ArchiveStamps, EmptyFacesAndTheBabyIndexReadBack) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("back/"));
+    const struct {
+        const char* what;
+        bool face1, face2;
+        std::optional<int32_t> babyIndex;
+    } rows[] = {{"both faces empty", false, false, 7},
+                {"the second face empty", true, false, 0},
+                {"index not known", true, true, std::nullopt}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        archive::Slot slot = slotOf(4);
+        if (!r.face1) slot.face1 = QImage();
+        if (!r.face2) slot.face2 = QImage();
+        slot.babyIndex = r.babyIndex;
+        archive::saveSlot(folder, 2, slot);
+        EXPECT_EQ(QFileInfo(archive::face1Path(folder, 2)).size() == 0, !r.face1);
+        EXPECT_EQ(QFileInfo(archive::face2Path(folder, 2)).size() == 0, !r.face2);
+        ASSERT_TRUE(archive::slotExists(folder, 2));
+        const archive::Slot read = archive::loadSlot(folder, 2, QDate(2005, 3, 12));
+        EXPECT_EQ(read.face1, slot.face1);
+        EXPECT_EQ(read.face2, slot.face2);
+        EXPECT_EQ(read.baby, slot.baby);
+        EXPECT_EQ(read.entry.Word1, slot.entry.Word1);
+        EXPECT_EQ(read.babyIndex, r.babyIndex);
+    }
 }
 
 TEST(ArchiveStamps, NextSlotFollowsTheNewestStamp) {
@@ -628,7 +660,7 @@ TEST(ArchiveKilled, MixedSlotIsRefused) {
         k.form->RecallArchive(1);
         ADD_FAILURE() << "a mixed slot was shown";
     } catch (const KioskError& e) {
-        EXPECT_EQ(e.text(),
+        EXPECT_EQ(e.detail(),
                   QStringLiteral("Archive slot 1 cannot be recalled: %1 belongs to another print")
                       .arg(face2));
     }
@@ -669,8 +701,8 @@ TEST(ArchiveFullDisk, SlotStaysAsItWas) {
             archive::saveSlot(folder, 2, slotOf(3));
             ADD_FAILURE() << "saved on a full disk";
         } catch (const KioskError& e) {
-            EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + folder +
-                                    QString::fromLatin1(c.refused));
+            EXPECT_EQ(e.detail(), QStringLiteral("Unable to write to ") + folder +
+                                      QString::fromLatin1(c.refused));
         }
         EXPECT_EQ(filesIn(folder), before);
         EXPECT_EQ(disk.freeBytes(), c.freePages * SmallDisk::PageSize) << "space given back";

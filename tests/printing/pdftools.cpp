@@ -1,5 +1,7 @@
 #include "pdftools.h"
 
+#include <cmath>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -81,6 +83,35 @@ QRect boundingBox(const QImage& image, bool (*pick)(QRgb)) {
             if (pick(row[x])) box |= QRect(x, y, 1, 1);
     }
     return box;
+}
+
+QImage pdfFirstImage(const QString& file) {
+    QTemporaryDir dir;
+    bool ok = false;
+    runTool(QStringLiteral("pdfimages"),
+            {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), file, dir.filePath(QStringLiteral("i"))},
+            &ok);
+    if (!ok) return {};
+    return QImage(dir.filePath(QStringLiteral("i-000.png")));
+}
+
+double psnr(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return 0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double squares = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) {
+            const double d = double(p[i]) - double(q[i]);
+            squares += d * d;
+        }
+    }
+    if (squares == 0) return 1e9;
+    const double mean = squares / (double(x.width()) * x.height() * 3);
+    return 10 * std::log10(255.0 * 255.0 / mean);
 }
 
 QList<QSize> pdfImageSizes(const QString& file) {

@@ -23,6 +23,14 @@ QImage renderPdfPage(const QString& file, int dpi);
 // fails.
 QList<QSize> pdfImageSizes(const QString& file);
 
+// The first image drawn in the PDF, as it is stored there (pdfimages -png); a null image when
+// pdfimages fails.
+QImage pdfFirstImage(const QString& file);
+
+// The peak signal-to-noise ratio in dB of b against a over the red, green and blue samples:
+// 1e9 for identical pictures, 0 when their sizes differ.
+double psnr(const QImage& a, const QImage& b);
+
 // A pixel of the print tests' picture, which is plain red, on a rendered or printed page.
 bool isPicture(QRgb p);
 

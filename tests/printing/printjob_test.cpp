@@ -19,6 +19,7 @@
 #include "platform/jpeg.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
+#include "printing/archive.h"
 #include "printing/printlayout.h"
 #include "printing/printmargin.h"
 #include "printing/selectpaper.h"
@@ -327,7 +328,7 @@ TEST_F(PrintJob, AFullDiskCountsNothing) {
     try {
         printConfirmed();
     } catch (const KioskError& e) {
-        text = e.text();
+        text = e.detail();
     }
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to write to ") + folder +
                                 QStringLiteral("/velmora-")) &&
@@ -482,8 +483,7 @@ class FullResolutionPrint : public PrintJob {
             // Rows or columns repeated to fill the rectangle move an edge by at most one.
             const QRect on(rect.left() + r.left() * rect.width() / w,
                            rect.top() + r.top() * rect.height() / h, r.width(), r.height());
-            // The PDF holds the picture as a JPEG with halved colour resolution: the colours
-            // of a place and the board run into each other for a few pixels.
+            // Points a few pixels clear of each place's edges, inside and outside.
             for (const QPoint inside :
                  {on.topLeft() + QPoint(8, 8), on.topRight() + QPoint(-8, 8),
                   on.bottomLeft() + QPoint(8, -8), on.bottomRight() + QPoint(-8, -8), on.center()})
@@ -572,6 +572,107 @@ TEST_F(FullResolutionPrint, ReprintIsComposedAtFullResolutionAgain) {
     expectPlacesOnThePage(file, page);
     EXPECT_TRUE(readFile(k.path(QStringLiteral("config.dat"))).contains("FullResolution=1"))
         << "the setting survives the settings save";
+}
+
+// A run whose snapshot failed (no camera here: the framing shows the empty picture and the cut
+// gives an empty face) prints like any other: the archive slot is written, the settings are
+// saved with the print, and the reprint is the printed result pixel for pixel.
+TEST_F(FullResolutionPrint, PrintAfterAFailedSnapshotKeepsItsRecords) {
+    const QByteArray screenPicture = "[Printer]\r\nName=PDF\r\nResolution=300\r\n";
+    int printed = 0;
+    for (const QByteArray& config : {screenPicture, kFullResolution}) {
+        SCOPED_TRACE(config.toStdString());
+        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), config));
+        compose(QSize(400, 300));
+        TFrmMain& f = *k.form;
+        f.FaceCount = 0;
+        f.TakeSnapshot();
+        ASSERT_TRUE(f.CaptureBitmap.isNull()) << "a camera answered";
+        f.CropFace();
+        ASSERT_TRUE(f.Face1Bitmap.isNull());
+        f.ComposeResult();
+        ASSERT_EQ(f.ScreenState, ScreenResult);
+        const QImage shown = f.ResultBitmap;
+        const int slot = f.PostPrintId;
+        const int32_t babyIndex = f.BabyId1;
+
+        PaperType = 1;
+        ASSERT_NO_THROW(printConfirmed());
+        ASSERT_EQ(prints().size(), ++printed);
+        EXPECT_EQ(QFileInfo(k.path(QStringLiteral("back/camera1_%1.bmp").arg(slot))).size(), 0);
+        EXPECT_TRUE(archive::slotExists(k.path(QStringLiteral("back/")), slot));
+        const QString saved = QString::fromLatin1(readFile(k.path(QStringLiteral("config.dat"))));
+        EXPECT_TRUE(saved.contains(QStringLiteral("PostPrintId=%1").arg((slot + 1) % 10)))
+            << saved.toStdString();
+        EXPECT_TRUE(saved.contains(QStringLiteral("BabyId1=%1").arg(babyIndex)))
+            << saved.toStdString();
+
+        // Another run, then Space and 1: the print comes back as it was printed.
+        f.Face1Bitmap = solid(90, 120, Qt::green);
+        f.ResultBitmap = solid(20, 20, Qt::green);
+        f.ReprintArmed = true;
+        QTest::keyClick(&f, Qt::Key_1, Qt::KeypadModifier);
+        EXPECT_TRUE(f.Face1Bitmap.isNull());
+        ASSERT_EQ(f.ResultBitmap.size(), shown.size());
+        ASSERT_EQ(f.ResultBitmap.format(), shown.format());
+        for (int y = 0; y < shown.height(); ++y)
+            ASSERT_EQ(std::memcmp(f.ResultBitmap.constScanLine(y), shown.constScanLine(y),
+                                  size_t(shown.width()) * 3),
+                      0)
+                << "row " << y;
+        ASSERT_NO_THROW(printConfirmed());
+        ASSERT_EQ(prints().size(), ++printed);
+    }
+    EXPECT_EQ(counted(1), 4u);
+    EXPECT_EQ(k.errorBoxes, QStringList{});
+}
+
+// The photo on paper is the composed picture as it was built: the PDF holds it losslessly
+// (a PSNR of at least 45 dB, where no eye tells them apart, would also pass), at full
+// resolution as for the screen picture. The board is fine coloured detail, what a lossy
+// encoding with halved colour resolution spoils most.
+TEST_F(FullResolutionPrint, PrintedPictureIsTheComposedPicture) {
+    if (!programAvailable(QStringLiteral("pdfimages")))
+        GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
+    const struct {
+        const char* what;
+        QByteArray config;
+        bool fullResolution;
+    } rows[] = {{"screen picture", "[Printer]\r\nName=PDF\r\nResolution=300\r\n", false},
+                {"full resolution", kFullResolution, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), r.config));
+        QImage board(800, 600, QImage::Format_BGR888);
+        for (int y = 0; y < board.height(); ++y)
+            for (int x = 0; x < board.width(); ++x)
+                board.setPixel(
+                    x, y,
+                    qRgb((x * 37 + y * 11) & 0xFF, (x * 5 + y * 53) & 0xFF, ((x ^ y) * 29) & 0xFF));
+        layout = BoardLayout{};
+        ASSERT_TRUE(writeFile(kioskPath("board1/b.dat"),
+                              packBoardContainer(layout, encodeJpeg(board, 95),
+                                                 encodeJpeg(solid(800, 600, Qt::black), 95))));
+        ASSERT_TRUE(writeFile(kioskPath("data1/a.dat"),
+                              packBabyContainer(encodeJpeg(solid(60, 60, kBabyColour), 95))));
+        TFrmMain& form = *k.form;
+        form.Board1List = {kioskPath("board1/b.dat")};
+        form.Data1List = {kioskPath("data1/a.dat")};
+        form.TestTwoed = form.SelInamoratoed = form.Testtwins = false;
+        form.TestSex = form.Babyed = true;
+        form.ResultBitmap = QImage();
+        form.ComposeResult();
+        ASSERT_EQ(form.ResultBitmap.size(), QSize(531, 399)) << "composed on the 4:3 board";
+        const PrintLayout page =
+            computePrintLayout(paperFor(1), {10, 10, 10, 10}, 300, form.ResultBitmap.size());
+        const QImage composed =
+            r.fullResolution ? form.BuildPrintPicture(page.picture.toQRect()) : form.ResultBitmap;
+        PaperType = 1;
+        printConfirmed();
+        const QImage stored = pdfFirstImage(printPath(prints().last()));
+        ASSERT_EQ(stored.size(), composed.size());
+        EXPECT_GE(psnr(composed, stored), 45.0);
+    }
 }
 
 TEST_F(PrintJob, ChoosePaperFromTheKeyboard) {

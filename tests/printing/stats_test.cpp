@@ -279,7 +279,8 @@ TEST(StatsFile, RefusedSaveNamesThePathAndKeepsTheOldFile) {
         writeStatsFile(path, old.left(100));
         ADD_FAILURE() << "a short image was written";
     } catch (const KioskError& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Unable to write to ") + path)) << e.what();
+        EXPECT_TRUE(e.detail().startsWith(QStringLiteral("Unable to write to ") + path))
+            << e.what();
     }
     EXPECT_EQ(readFile(path), old);
 
@@ -292,7 +293,7 @@ TEST(StatsFile, RefusedSaveNamesThePathAndKeepsTheOldFile) {
             writeStatsFile(target, old);
             ADD_FAILURE() << "written to " << target.toStdString();
         } catch (const KioskError& e) {
-            EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + target);
+            EXPECT_EQ(e.detail(), QStringLiteral("Unable to write to ") + target);
         }
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
@@ -317,7 +318,7 @@ TEST(StatsFile, FullDiskKeepsTheOldCounts) {
             writeStatsFile(path, image);
             ADD_FAILURE() << "saved on a full disk";
         } catch (const KioskError& e) {
-            EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") + path);
+            EXPECT_EQ(e.detail(), QStringLiteral("Unable to write to ") + path);
         }
         EXPECT_EQ(readFile(path), old);
         EXPECT_EQ(disk.freeBytes(), freePages * SmallDisk::PageSize);
@@ -426,8 +427,8 @@ TEST(MainFormStats, RefusedSaveReachesTheCallerWithThePath) {
         k.form->SaveStats();
         ADD_FAILURE() << "the save was not refused";
     } catch (const KioskError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Unable to write to ") +
-                                QFileInfo(k.path(QStringLiteral("out.dat"))).absoluteFilePath());
+        EXPECT_EQ(e.detail(), QStringLiteral("Unable to write to ") +
+                                  QFileInfo(k.path(QStringLiteral("out.dat"))).absoluteFilePath());
     }
     // The count stays in memory for the next save.
     EXPECT_EQ(Total(k.form->StatsImage, 1), 1u);

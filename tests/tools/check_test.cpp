@@ -124,7 +124,7 @@ bool setConfig(const QString& dir, const QByteArray& from, const QByteArray& to)
 bool storePrint(const QString& dir, int slot, Qt::GlobalColor shade) {
     QImage picture(90, 120, QImage::Format_RGB888);
     picture.fill(shade);
-    archive::Slot print{picture, picture, picture, {}};
+    archive::Slot print{picture, picture, picture, {}, {}};
     print.entry.Birthday1 = QDate(1990, 5, 1);
     print.entry.Birthday2 = QDate(1991, 6, 2);
     try {
