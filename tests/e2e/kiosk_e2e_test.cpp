@@ -1551,19 +1551,21 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The kiosk session ---------------------------------------------------------------------
 
 // The package's kiosk session as a kiosk machine boots it: the installation staged in a
-// folder, then xinit running the installed session script on Xorg (the dummy video driver
-// instead of a graphics card) with the installed server flags. One customer from keypad + to
-// the printed PDF; Ctrl+Alt+Backspace with the server's kill key switched on in the keymap
-// leaves the server running; the attendant's exit ends the kiosk and the session starts it
-// again. Needs root (Xorg), xinit and xserver-xorg-video-dummy; skipped without them.
+// folder, then the installed session script started as the installed unit starts it, on Xorg
+// (the dummy video driver instead of a graphics card, no console) with the installed server
+// flags. One customer from keypad + to the printed PDF; Ctrl+Alt+Backspace with the server's
+// kill key switched on in the keymap leaves the server running; the attendant's exit ends the
+// kiosk and the session starts it again. The stop's signal ends the session cleanly, and the
+// unit's SysRq commands turn the keys off and back. Needs root (Xorg), xinit, xauth and
+// xserver-xorg-video-dummy; skipped without them.
 class KioskSession : public Kiosk {
   protected:
     KioskSession() : Kiosk(Desktop::Server::Own) {}
 
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "Xorg needs root here";
-        for (const char* path :
-             {"/usr/bin/xinit", "/usr/lib/xorg/Xorg", "/usr/lib/xorg/modules/drivers/dummy_drv.so"})
+        for (const char* path : {"/usr/bin/xinit", "/usr/bin/xauth", "/usr/lib/xorg/Xorg",
+                                 "/usr/lib/xorg/modules/drivers/dummy_drv.so"})
             if (!QFileInfo::exists(QString::fromLatin1(path)))
                 GTEST_SKIP() << path << " is not installed";
         ASSERT_TRUE(d.error().isEmpty()) << d.error().toStdString();
@@ -1583,10 +1585,11 @@ class KioskSession : public Kiosk {
         const QString root = stage.path();
         const QString session = root + QStringLiteral("/usr/libexec/velmora/velmora-session");
         ASSERT_TRUE(QFileInfo(session).isExecutable());
-        const QByteArray unit =
-            readFile(root + QStringLiteral("/usr/lib/systemd/system/velmora-session@.service"));
-        ASSERT_TRUE(unit.contains("startx /usr/libexec/velmora/velmora-session -- "))
-            << unit.toStdString();
+        unit = readFile(root + QStringLiteral("/usr/lib/systemd/system/velmora-session@.service"));
+        const QStringList serverLine = unitCommand("ExecStart=");
+        ASSERT_GE(serverLine.size(), 4) << unit.toStdString();
+        ASSERT_EQ(serverLine.mid(0, 3),
+                  (QStringList{session, QStringLiteral("start"), QStringLiteral("--")}));
         const QByteArray flags = readFile(root + QStringLiteral("/etc/X11/velmora-kiosk.conf"));
         ASSERT_TRUE(flags.contains("\"DontVTSwitch\" \"true\"") &&
                     flags.contains("\"DontZap\" \"true\""));
@@ -1643,20 +1646,33 @@ EndSection
         out.close();
         display = freeDisplay();
         ASSERT_FALSE(display.isEmpty());
+        // The unit's command, with what touches the machine's consoles and server files
+        // replaced: the server itself (not the wrapper that wants a console), no console of its
+        // own, the test's display, configuration and log.
+        QStringList args = serverLine.mid(1);
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            QString& arg = args[i];
+            if (arg == QStringLiteral("/usr/bin/Xorg"))
+                arg = QStringLiteral("/usr/lib/xorg/Xorg");
+            else if (arg == QStringLiteral(":0"))
+                arg = display;
+            else if (arg == QStringLiteral("velmora-kiosk.conf"))
+                arg = config;
+            else if (arg == QStringLiteral("vt1") || arg == QStringLiteral("-keeptty"))
+                args.remove(i--);
+        }
+        args << QStringLiteral("-novtswitch") << QStringLiteral("-sharevts")
+             << QStringLiteral("-logfile") << home.filePath(QStringLiteral("Xorg.log"));
         xinit.setProcessEnvironment(kioskEnv);
         xinit.setProcessChannelMode(QProcess::MergedChannels);
         xinit.setWorkingDirectory(home.path());
         // Its own process group, so that the end of the test ends the session's every process.
         xinit.setChildProcessModifier([] { ::setsid(); });
-        // xinit, as the unit's startx runs it (without startx's cookie, and without its
-        // deallocvt at the end, which would touch the machine's consoles).
-        xinit.start(QStringLiteral("/usr/bin/xinit"),
-                    {session, QStringLiteral("--"), QStringLiteral("/usr/lib/xorg/Xorg"), display,
-                     QStringLiteral("-config"), config, QStringLiteral("-noreset"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                     QStringLiteral("-novtswitch"), QStringLiteral("-sharevts"),
-                     QStringLiteral("-logfile"), home.filePath(QStringLiteral("Xorg.log"))});
+        xinit.start(session, args);
         ASSERT_TRUE(xinit.waitForStarted(hangBoundMs(5000)));
+        // The test's tools reach the server with the user's cookie, as the kiosk does.
+        d.setKioskEnvironment(QStringLiteral("XAUTHORITY"),
+                              home.filePath(QStringLiteral(".Xauthority")));
         d.useDisplay(display);
         ASSERT_TRUE(d.waitForKioskWindow(60000))
             << xinit.readAll().toStdString()
@@ -1679,6 +1695,21 @@ EndSection
         return QString();
     }
 
+    // The words of the unit's command on the line that starts with key, the staged
+    // installation's paths for the installed ones and without systemd's "+" (run as root).
+    QStringList unitCommand(const char* key) const {
+        for (const QByteArray& line : unit.split('\n'))
+            if (line.startsWith(key)) {
+                QString command = QString::fromUtf8(line.mid(qsizetype(qstrlen(key))));
+                if (command.startsWith(QLatin1Char('+'))) command.remove(0, 1);
+                QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                if (!words.isEmpty() && words[0].startsWith(QStringLiteral("/usr/libexec/")))
+                    words[0].prepend(stage.path());
+                return words;
+            }
+        return {};
+    }
+
     bool serverAnswers() {
         bool ok = false;
         d.run(QStringLiteral("xdpyinfo"), {}, 5000, &ok);
@@ -1686,6 +1717,7 @@ EndSection
     }
 
     QTemporaryDir stage, home;
+    QByteArray unit;
     QProcessEnvironment kioskEnv;
     QProcess xinit;
     QString display;
@@ -1738,5 +1770,87 @@ TEST_F(KioskSession, BootsIntoTheKioskAloneWhichPrintsAndComesBackAfterTheExit) 
                  }).isNull());
     EXPECT_EQ(xinit.state(), QProcess::Running);
 }
+
+// Whether a process has ended (gone, or a zombie that nobody reaped yet).
+bool processEnded(const QString& pid) {
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(") ");
+    return stat.isEmpty() || (end >= 0 && stat.mid(end + 2, 1) == "Z");
+}
+
+TEST_F(KioskSession, SysRqKeysAreOffWhileItRunsAndBackAfterIt) {
+    // The unit's commands before and after the session, on a stand-in for the kernel's
+    // setting: off while it runs, also across a restart of the unit, and back after it.
+    const QStringList off = unitCommand("ExecStartPre=");
+    const QStringList back = unitCommand("ExecStopPost=");
+    ASSERT_EQ(off.size(), 2) << unit.toStdString();
+    ASSERT_EQ(back.size(), 2) << unit.toStdString();
+    const QString setting = home.filePath(QStringLiteral("sysrq"));
+    const QString saved = home.filePath(QStringLiteral("sysrq.saved"));
+    {
+        QFile f(setting);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("438\n");
+    }
+    const auto runAsUnit = [&](const QStringList& command) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_SYSRQ"), setting);
+        env.insert(QStringLiteral("VELMORA_SYSRQ_SAVED"), saved);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(command[0], command.mid(1));
+        return p.waitForFinished(hangBoundMs(10000)) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_TRUE(runAsUnit(off)) << off.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(readFile(setting).trimmed(), "0") << "start " << start;
+    }
+    ASSERT_TRUE(runAsUnit(back)) << back.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readFile(setting).trimmed(), "438");
+    EXPECT_FALSE(QFileInfo::exists(saved));
+}
+
+// Who gets the stop's SIGTERM: the session's main process alone (the login session, not the
+// unit, holds the server and the kiosk, so systemd's signal reaches only that one), or every
+// process of the session at once (where they stayed in the unit).
+struct StopSignal {
+    const char* name;
+    bool wholeGroup;
+};
+
+class KioskSessionStop : public KioskSession, public ::testing::WithParamInterface<StopSignal> {};
+
+TEST_P(KioskSessionStop, EndsTheServerAndTheKioskWithinSecondsAndWithStatusZero) {
+    // The session ends the server, the kiosk and itself with status 0 at once; the bound only
+    // ends a hang.
+    const QString kioskProcess = d.windowProperty(d.kioskWindow(), QStringLiteral("_NET_WM_PID"));
+    ASSERT_FALSE(kioskProcess.isEmpty());
+    ASSERT_TRUE(serverAnswers());
+    QElapsedTimer stop;
+    stop.start();
+    const auto session = pid_t(xinit.processId());
+    ASSERT_EQ(::kill(GetParam().wholeGroup ? -session : session, SIGTERM), 0);
+    ASSERT_TRUE(xinit.waitForFinished(hangBoundMs(30000))) << "the session did not end on SIGTERM";
+    const qint64 stopMs = stop.elapsed();
+    RecordProperty("stop_ms", QString::number(stopMs).toStdString());
+    std::printf("the session ended %lld ms after SIGTERM\n", static_cast<long long>(stopMs));
+    EXPECT_EQ(xinit.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(xinit.exitCode(), 0) << xinit.readAll().toStdString();
+    EXPECT_FALSE(serverAnswers()) << "the X server outlived the session";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display.mid(1))));
+    QElapsedTimer gone;
+    gone.start();
+    while (!processEnded(kioskProcess) && gone.elapsed() < hangBoundMs(10000)) QThread::msleep(100);
+    EXPECT_TRUE(processEnded(kioskProcess)) << "the kiosk outlived the session";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KioskSessionStop,
+                         ::testing::Values(StopSignal{"MainProcess", false},
+                                           StopSignal{"WholeGroup", true}),
+                         [](const ::testing::TestParamInfo<StopSignal>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
