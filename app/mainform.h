@@ -362,7 +362,13 @@ class TFrmMain : public QWidget {
     ErrorBoxHandlerScope errorBoxes_{services_.errorBox};  // before the constructor's body
     bool shown_ = false;
     bool needsFullPaint_ = true;
+    unsigned windowsClosed_ = 0;  // dialogs and popups hidden over the form so far
 
+  public:
+    // How many dialogs and popups have closed over the form (a press's command compares).
+    unsigned WindowsClosed() const { return windowsClosed_; }
+
+  private:
   public:
     QDate Today() const;
     KioskServices& Services() { return services_; }

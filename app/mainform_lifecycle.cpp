@@ -218,6 +218,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType() && shown_) {
         if (static_cast<QWidget*>(watched)->isWindow()) {
             needsFullPaint_ = true;
+            ++windowsClosed_;
             update();
         }
     }

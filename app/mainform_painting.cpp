@@ -1,5 +1,6 @@
 // Painting the form and the column of picture buttons.
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 #include "app/mainform.h"
@@ -101,7 +102,16 @@ void TFrmMain::SetButtonDown(bool down) {
     DrawButtonPicture(HotButton, down ? 3 : 2);
     if (down) {
         PlayShortSound(QStringLiteral("click.wav"));
+        const unsigned closedBefore = WindowsClosed();
         RunButtonCommand(HotButton);
+        // A dialog the command opened took the release: once it has closed with no mouse
+        // button held, the press is over, so the next click (or a touch, which brings no move
+        // before it) runs its command rather than nothing.
+        if (ButtonDown && WindowsClosed() != closedBefore &&
+            !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+            ButtonDown = false;
+            if (HotButton != 0) DrawButtonPicture(HotButton, 2);
+        }
     }
 }
 

@@ -450,35 +450,39 @@ TEST(Buttons, HoverAndPressDrawAndSound) {
     EXPECT_TRUE(f.ButtonDown);
 }
 
-TEST(Buttons, PressThatOpenedADialogShowsTheHotPictureAfterIt) {
+TEST(Buttons, PressThatOpenedADialogEndsWhenTheDialogClosesAndTheNextClickCounts) {
     TestKiosk k;
     k.create();
     k.show();
     TFrmMain& f = *k.form;
     f.FormMouseMove(20, 520);  // button 10: the exit question
     int questions = 0;
-    whenModalOpens([&](QWidget* d) {
-        ++questions;
-        QTest::keyClick(d, Qt::Key_F7);
-    });
+    const auto cancelTheQuestion = [&] {
+        whenModalOpens([&](QWidget* d) {
+            ++questions;
+            QTest::keyClick(d, Qt::Key_F7);
+        });
+    };
+    cancelTheQuestion();
     f.FormMouseDown(Qt::LeftButton, 20, 520);
     EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(f.ButtonDown);  // the dialog took the release
-    // The full repaint after the dialog closed shows the hot picture: nothing looks stuck.
+    // The dialog took the release; with no mouse button held when it closed, the press is
+    // over and the button shows its hot picture, also after a full repaint.
+    EXPECT_FALSE(f.ButtonDown);
     QApplication::processEvents();
     f.repaint();
     EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
     f.FormPaint();
     EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
     EXPECT_EQ(k.at(20, 70), buttonColour(1, 1));
-    f.FormMouseDown(Qt::LeftButton, 20, 520);  // runs nothing
+    // The next click on the same button, with no move before it (a touch), asks again.
+    cancelTheQuestion();
+    f.FormMouseDown(Qt::LeftButton, 20, 520);
     QApplication::processEvents();
-    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(questions, 2);
     f.FormMouseUp(Qt::LeftButton, 20, 520);
     EXPECT_FALSE(f.ButtonDown);
     EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));
-    f.FormPaint();
-    EXPECT_EQ(k.at(20, 520), buttonColour(10, 2));  // released: the hot picture again
     EXPECT_TRUE(f.isVisible());
 }
 
