@@ -125,8 +125,8 @@ bool ServerConnection::connect(const QString& server, const CallBounds& bounds) 
         return false;
     }
     // The server's notices ("skipping", "already exists") are nobody's business here.
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
+    const auto ignoreNotice = [](void*, const char*) {};
+    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     {
         const std::lock_guard<std::mutex> lock(cancelLock_);
         conn_ = conn;

@@ -95,7 +95,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QString target = writeTarget(path);
     const QByteArray targetName = QFile::encodeName(target);
 
-    struct stat old {};
+    struct stat old = {};
     const bool replacing = ::stat(targetName.constData(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) refuse(path);
 

@@ -43,7 +43,7 @@ QByteArray readUpTo(const QString& path, int64_t maxBytes, bool refuseLarger) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
     const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) refuse(path, systemReason(errno));
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(file.get(), &info) != 0) refuse(path, systemReason(errno));
     if (!S_ISREG(info.st_mode)) refuse(path, QStringLiteral("not a regular file"));
     if (refuseLarger && int64_t(info.st_size) > maxBytes)

@@ -39,8 +39,8 @@ void TFrmMain::CountPrint() {
 }
 
 void TFrmMain::ShowPrintReport() {
-    TFrmDisplayList dialog(
-        StatsImage, [this] { return Today(); }, this);
+    const auto today = [this] { return Today(); };
+    TFrmDisplayList dialog(StatsImage, today, this);
     dialog.exec();
 }
 

@@ -173,8 +173,8 @@ TEST_F(PartnerPhotoTest, ADamagedFileReachesTheErrorBoxAndChangesNothing) {
     const QStringList& boxes = kiosk.standIns.errorBoxes;
     kiosk.standIns.errorBoxes.clear();
     // Through the event dispatch, as a key or button would run it.
-    QMetaObject::invokeMethod(
-        form, [this] { form->LoadPartnerPhoto(); }, Qt::QueuedConnection);
+    const auto load = [this] { form->LoadPartnerPhoto(); };
+    QMetaObject::invokeMethod(form, load, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_FALSE(boxes.first().isEmpty());

@@ -53,10 +53,12 @@ struct TimerKiosk {
     }
 };
 
+using FormTimer = QTimer TFrmMain::*;
+
 TEST(TimerError, ShownInTheBoxAndTheTickGoesOn) {
     const struct {
         const char* what;
-        QTimer TFrmMain::*timer;
+        FormTimer timer;
     } cases[] = {{"idle timer", &TFrmMain::Timer2}, {"replay timer", &TFrmMain::Timer3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -56,7 +56,10 @@ TEST(ArchiveSlots, DigitNamesASlot) {
 }
 
 TEST(ArchiveSlots, NextSlot) {
-    const struct { int id, next; } cases[] = {{0, 1}, {8, 9}, {9, 0}, {10, 0}, {200, 0}};
+    const struct {
+        int id;
+        int next;
+    } cases[] = {{0, 1}, {8, 9}, {9, 0}, {10, 0}, {200, 0}};
     for (const auto& c : cases) EXPECT_EQ(archive::nextPostPrintId(uint8_t(c.id)), c.next) << c.id;
 }
 

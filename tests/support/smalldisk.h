@@ -73,7 +73,7 @@ class SmallDisk {
     void empty() { QFile::remove(path_ + QLatin1Char('/') + fillerName()); }
 
     qint64 freeBytes() const {
-        struct statvfs info {};
+        struct statvfs info = {};
         if (::statvfs(QFile::encodeName(path_).constData(), &info) != 0) return -1;
         return qint64(info.f_bavail) * qint64(info.f_frsize);
     }
