@@ -8,7 +8,7 @@ void TFrmMain::keyPressEvent(QKeyEvent* event) {
     // Every physical key has a code on the original platform; one our table cannot name
     // still acts as "some other key" and disarms the reprint gesture.
     constexpr int kUnnamedKey = 0xff;
-    int key = virtualKeyFor(event->key(), event->modifiers());
+    int key = virtualKeyFor(*event);
     if (key == 0) key = kUnnamedKey;
     FormKeyDown(key);
 }

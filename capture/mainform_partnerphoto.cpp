@@ -88,7 +88,7 @@ class PartnerPhotoDialog : public QFileDialog {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (virtualKeyFor(key->key(), key->modifiers()) == vk::F(7)) {
+            if (virtualKeyFor(*key) == vk::F(7)) {
                 reject();
                 return true;
             }

@@ -23,7 +23,7 @@ class DialogKeyFilter : public QObject {
     bool eventFilter(QObject* /*watched*/, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
-        switch (dialogKeyFor(virtualKeyFor(key->key(), key->modifiers()))) {
+        switch (dialogKeyFor(virtualKeyFor(*key))) {
             case DialogKey::Confirm:
                 if (actions_.enterPressesFocusedButton) {
                     if (auto* button = qobject_cast<QPushButton*>(dialog_.focusWidget())) {

@@ -1,6 +1,11 @@
 #include "platform/keymap.h"
 
+#include <QKeyEvent>
+
 namespace {
+
+// The keypad's keysyms in X's keysymdef.h: XK_KP_Space .. XK_KP_Equal.
+constexpr quint32 kKeypadKeysymFirst = 0xff80, kKeypadKeysymLast = 0xffbd;
 
 int keypadCode(int qtKey) {
     switch (qtKey) {
@@ -30,8 +35,13 @@ int keypadCode(int qtKey) {
 
 }  // namespace
 
-int virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers) {
-    if (modifiers.testFlag(Qt::KeypadModifier)) {
+bool isKeypadKey(quint32 nativeKeysym, Qt::KeyboardModifiers modifiers) {
+    return modifiers.testFlag(Qt::KeypadModifier) ||
+           (nativeKeysym >= kKeypadKeysymFirst && nativeKeysym <= kKeypadKeysymLast);
+}
+
+int virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeKeysym) {
+    if (isKeypadKey(nativeKeysym, modifiers)) {
         if (int code = keypadCode(qtKey)) return code;
     }
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return vk::F1 + (qtKey - Qt::Key_F1);
@@ -71,12 +81,20 @@ int virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-QChar keypadDigitFor(int qtKey, Qt::KeyboardModifiers modifiers) {
-    if (!modifiers.testFlag(Qt::KeypadModifier)) return {};
+int virtualKeyFor(const QKeyEvent& event) {
+    return virtualKeyFor(event.key(), event.modifiers(), event.nativeVirtualKey());
+}
+
+QChar keypadDigitFor(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeKeysym) {
+    if (!isKeypadKey(nativeKeysym, modifiers)) return {};
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return {};
     if (qtKey == Qt::Key_Delete) return QLatin1Char('.');
     const int code = keypadCode(qtKey);
     if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9)
         return QLatin1Char(char('0' + (code - vk::Numpad0)));
     return {};
+}
+
+QChar keypadDigitFor(const QKeyEvent& event) {
+    return keypadDigitFor(event.key(), event.modifiers(), event.nativeVirtualKey());
 }

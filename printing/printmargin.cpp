@@ -56,7 +56,7 @@ QString MarginSpinBox::textFromValue(int value) const {
 }
 
 void MarginSpinBox::keyPressEvent(QKeyEvent* event) {
-    const QChar digit = keypadDigitFor(event->key(), event->modifiers());
+    const QChar digit = keypadDigitFor(*event);
     if (!digit.isNull()) {
         lineEdit()->insert(QString(digit));
         event->accept();

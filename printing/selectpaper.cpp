@@ -121,7 +121,7 @@ bool TFrmSelectPaper::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     // With NumLock off the keypad types its digits here as on the main form.
-    QChar digit = keypadDigitFor(keyEvent->key(), keyEvent->modifiers());
+    QChar digit = keypadDigitFor(*keyEvent);
     if (!digit.isNull()) {
         Edit1KeyPress(digit);
         if (!digit.isNull()) Edit1->insert(QString(digit));
