@@ -1,5 +1,5 @@
-// The accounts server under a chain's load, against a private PostgreSQL 15 cluster
-// (tests/support/pgcluster.h; needs root and postgresql-15): a kiosk's backlog of 10,000 prints
+// The accounts server under a chain's load, against a private PostgreSQL cluster
+// (tests/support/pgcluster.h; needs root and postgresql): a kiosk's backlog of 10,000 prints
 // (a week and more offline) sent in one catch-up, and 200 kiosks at once sending 50 prints
 // each, one transaction a print as they come. Each checks afterwards that the server holds
 // every row once and that every journal row is marked sent; a loss or a duplicate is an error.

@@ -22,12 +22,41 @@ deb="$work/out/velmora_${version}_amd64.deb"
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/out")"
 
 # Depends: the linked libraries found by dpkg-shlibdeps and what the kiosk needs besides.
+# The libraries' packages are named by the release (Debian 13 renamed many for 64-bit time:
+# libqt6core6t64, libcups2t64), so they are taken from this machine: the package that holds
+# each library a packaged program links, found by the library's file. The programs must link
+# the libraries below (their sonames are the same on both releases), and Depends must name
+# every linked library's package.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 \
-    libqt6svg6 libjpeg62-turbo fonts-arphic-uming gstreamer1.0-plugins-base \
-    gstreamer1.0-plugins-good gstreamer1.0-plugins-bad qt6-translations-l10n libcups2 \
-    libsqlite3-0 libpq5 libgstreamer1.0-0 libgstreamer-plugins-base1.0-0; do
-    grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
+depends_on() { grep -Eq "(^|, )$1( |,|$)" <<<"$depends" || fail "Depends lacks $1 ($2): $depends"; }
+for need in fonts-arphic-uming gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
+    gstreamer1.0-plugins-bad qt6-translations-l10n; do
+    depends_on "$need" "needed at run time"
+done
+# owner FILE: the installed package that holds FILE, under either of its names on a merged /usr.
+owner() {
+    local f
+    for f in "$1" "/usr$1" "${1#/usr}" "$(readlink -f "$1")"; do
+        dpkg-query -S "$f" 2>/dev/null | sed -n '1s/:.*//p' | grep . && return
+    done
+    fail "no installed package holds $1"
+}
+dpkg -x "$deb" "$work/root"
+ldconfig -p >"$work/libraries.txt"
+linked=()
+for program in velmora velmora-tool; do
+    binary="$work/root/usr/bin/$program"
+    while read -r soname; do
+        path="$(awk -v so="$soname" '$1 == so && /x86-64/ {print $NF; exit}' "$work/libraries.txt")"
+        [ -f "$path" ] || fail "$program links $soname, which is not found here"
+        depends_on "$(owner "$path")" "$program links $soname"
+        linked+=("$soname")
+    done < <(LC_ALL=C readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+done
+for soname in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6 libQt6Multimedia.so.6 \
+    libQt6Svg.so.6 libjpeg.so.62 libcups.so.2 libsqlite3.so.0 libpq.so.5 libgstreamer-1.0.so.0 \
+    libgstapp-1.0.so.0; do
+    [[ " ${linked[*]} " == *" $soname "* ]] || fail "neither packaged program links $soname"
 done
 
 # Each package named once, and a PulseAudio server recommended for the sounds.
@@ -67,8 +96,7 @@ for path in usr/bin/velmora usr/bin/velmora-tool usr/bin/velmora-kiosk \
 done
 
 # A throwaway root: the packaged tool on the packaged starter folder, then a kiosk folder
-# set up by the packaged velmora-kiosk.
-dpkg -x "$deb" "$work/root"
+# set up by the packaged velmora-kiosk (unpacked above).
 grep -qx 'Exec=/usr/bin/velmora-kiosk start' "$work/root/usr/share/applications/velmora.desktop" ||
     fail "the desktop entry does not start /usr/bin/velmora-kiosk"
 zcat "$work/root/usr/share/doc/velmora/changelog.gz" | sed -n 1p | grep -q "^velmora ($version)" ||

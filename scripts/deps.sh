@@ -1,6 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the kiosk, its tests and its demo need, when missing.
+# Installs the Debian packages the kiosk, its tests (scripts/test.sh, every stage) and its demo
+# need, when missing, on Debian 12 (bookworm) or 13 (trixie).
+#
+# The release decides the versions: clang, clang-tidy, clang-format, llvm (the sanitizers'
+# symbolizer), libclang-rt-dev (their runtime and libFuzzer) and postgresql are Debian's
+# unversioned packages, which depend on the release's own version (clang 14 and PostgreSQL 15
+# on Debian 12, clang 19 and PostgreSQL 17 on Debian 13). The scripts and the sanitize preset
+# call the unversioned programs (clang, clang++, clang-tidy) that these packages give, so
+# nothing else names a version. The library packages the build links have the same names on
+# both.
 set -euo pipefail
+
+codename="$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)"
+case "$codename" in
+  bookworm | trixie) ;;
+  *) echo "deps: this is '${codename:-an unknown release}'; Velmora supports Debian 12 (bookworm) and 13 (trixie); trying its packages anyway" >&2 ;;
+esac
 
 packages=(
     build-essential cmake ninja-build lld pkg-config file lintian
@@ -13,8 +28,8 @@ packages=(
     xvfb xauth xdotool x11-utils poppler-utils pulseaudio pulseaudio-utils strace openbox
     xinit xserver-xorg-core xserver-xorg-video-dummy cage xwayland qt6-wayland
     cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint cups-pk-helper polkitd
-    clang-14 libclang-rt-14-dev clang-format clang-tidy-14 procps
-    libsqlite3-dev libpq-dev postgresql-15
+    clang libclang-rt-dev clang-format clang-tidy llvm procps git shellcheck
+    libsqlite3-dev libpq-dev postgresql
 )
 
 missing=()

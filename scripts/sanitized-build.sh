@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds targets in build-fuzz: clang-14 with AddressSanitizer and UBSan on everything and
+# Builds targets in build-fuzz: clang with AddressSanitizer and UBSan on everything and
 # libFuzzer's coverage instrumentation on the libraries (fuzz/CMakeLists.txt). The sanitizer
 # run of the unit tests (scripts/sanitize.sh) and the fuzz targets (fuzz/run.sh) share this one
 # folder, so the libraries are compiled once for both.
@@ -9,8 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="build-fuzz"
 
-if ! command -v clang++-14 >/dev/null; then
-  echo "the sanitizer build needs clang-14 and libclang-rt-14-dev (libFuzzer)" >&2
+# clang is the release's own (scripts/deps.sh installs it, with its sanitizer runtime).
+if ! command -v clang++ >/dev/null; then
+  echo "the sanitizer build needs clang and libclang-rt-dev (libFuzzer): run scripts/deps.sh" >&2
   exit 1
 fi
 # The unit tests and the fuzz targets may build here at the same time: one at a time.

@@ -8,7 +8,7 @@ bash scripts/shellcheck.sh
 
 # --- Robustness build, in the background ------------------------------------------------
 # The unit tests and the fuzz targets under AddressSanitizer and UBSan, in one clang build
-# folder (build-fuzz; needs clang-14 and libclang-rt-14-dev). It compiles at low priority on
+# folder (build-fuzz; needs clang and libclang-rt-dev). It compiles at low priority on
 # the cores the Release build and tests leave idle: the build's links and code generators, and
 # the whole-program tests, which spend half their time waiting on their X servers, the print
 # service and the sound server. VELMORA_ROBUSTNESS=0 skips it and its stage.

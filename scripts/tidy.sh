@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# clang-tidy 14 with the checks of .clang-tidy over our own sources (platform/ app/ capture/
-# prediction/ printing/ accounts/ tools/), compiled as a configured build folder compiles them. Any
-# finding fails the script.
+# clang-tidy (the release's own: 14 on Debian 12, 19 on Debian 13) with the checks of
+# .clang-tidy over our own sources (platform/ app/ capture/ prediction/ printing/ accounts/
+# tools/), compiled as a configured build folder compiles them. Any finding fails the script.
 #
 #   scripts/tidy.sh BUILD --all    every one of them (the test command)
 #   scripts/tidy.sh BUILD          the sources changed since the base (below), for a quick look
@@ -27,7 +27,7 @@ build="$(realpath "${1:?usage: scripts/tidy.sh BUILD [--all]}")"
 mode="${2:-changed}"
 cd "$(dirname "$0")/.."
 root="$(pwd -P)"  # as CMake writes it in the compile commands
-tidy=clang-tidy-14
+tidy=clang-tidy
 jobs="${JOBS:-$(nproc)}"
 # Our production folders, named once: tests/, bench/ and fuzz/ are never checked.
 our_folders=(platform app capture prediction printing accounts tools)

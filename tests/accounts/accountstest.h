@@ -46,10 +46,13 @@ inline PgCluster& cluster() {
     return *ClusterEnvironment::cluster;
 }
 
-#define REQUIRE_CLUSTER()                                                \
-    do {                                                                 \
-        if (!accountstest::cluster().started())                          \
-            GTEST_SKIP() << accountstest::cluster().why().toStdString(); \
+// Without the cluster a case fails: the test command installs PostgreSQL and runs as root,
+// so a cluster that cannot start there is a fault to see, never a case to leave out.
+#define REQUIRE_CLUSTER()                                              \
+    do {                                                               \
+        if (!accountstest::cluster().started())                        \
+            FAIL() << "no PostgreSQL cluster for the accounts tests: " \
+                   << accountstest::cluster().why().toStdString();     \
     } while (0)
 
 // A statement as the cluster's superuser; its rows.

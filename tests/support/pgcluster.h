@@ -1,7 +1,8 @@
 #pragma once
 
-// A private PostgreSQL 15 cluster for the accounts tests and benchmark: initdb and pg_ctl run
-// as the postgres user (the test command runs as root), data and Unix socket in a temporary
+// A private PostgreSQL cluster for the accounts tests and benchmark: initdb and pg_ctl of the
+// server the release installs (package postgresql: 15 on Debian 12, 17 on Debian 13) run as
+// the postgres user (the test command runs as root), data and Unix socket in a temporary
 // folder of its own, no TCP, trust authentication. Stopped and removed when the object goes.
 // Where it cannot start (no PostgreSQL, not root), started() is false and why() says so.
 
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,12 +21,28 @@
 
 class PgCluster {
   public:
-    static QString binDir() { return QStringLiteral("/usr/lib/postgresql/15/bin/"); }
+    // The server programs of the newest PostgreSQL installed (Debian keeps each major version
+    // in /usr/lib/postgresql/VERSION/bin, off the PATH; pg_config names the client's folder,
+    // not the server's); empty when there is none.
+    static QString binDir() {
+        int newest = 0;
+        const QDir versions(QStringLiteral("/usr/lib/postgresql"));
+        for (const QString& name : versions.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const int version = name.toInt(&number);
+            if (number && version > newest &&
+                QFileInfo(versions.filePath(name + QStringLiteral("/bin/initdb"))).isExecutable())
+                newest = version;
+        }
+        return newest ? QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(newest) : QString();
+    }
 
     PgCluster() : dir_(QDir::tempPath() + QStringLiteral("/velmora-pg-XXXXXX")) {
         const passwd* pg = ::getpwnam("postgres");
-        if (!pg || ::geteuid() != 0 || !QFile::exists(binDir() + QStringLiteral("initdb"))) {
-            why_ = QStringLiteral("needs root and PostgreSQL 15 (package postgresql-15)");
+        if (!pg || ::geteuid() != 0 || binDir().isEmpty()) {
+            why_ = QStringLiteral(
+                "needs root and a PostgreSQL server in /usr/lib/postgresql/VERSION/bin "
+                "(package postgresql; scripts/deps.sh installs it)");
             return;
         }
         if (::chown(QFile::encodeName(dir_.path()).constData(), pg->pw_uid, pg->pw_gid) != 0) {
