@@ -8,7 +8,8 @@
 # on Debian 12, clang 19 and PostgreSQL 17 on Debian 13). The scripts and the sanitize preset
 # call the unversioned programs (clang, clang++, clang-tidy) that these packages give, so
 # nothing else names a version. The library packages the build links have the same names on
-# both.
+# both. e2fsprogs (chattr, for the tests' write locks as root) comes with every Debian 12
+# install but not with a minimal Debian 13 one.
 set -euo pipefail
 
 codename="$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)"
@@ -29,6 +30,7 @@ packages=(
     xinit xserver-xorg-core xserver-xorg-video-dummy cage xwayland qt6-wayland
     cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint cups-pk-helper polkitd
     clang libclang-rt-dev clang-format clang-tidy llvm procps git shellcheck
+    e2fsprogs
     libsqlite3-dev libpq-dev postgresql
 )
 
