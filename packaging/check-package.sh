@@ -28,7 +28,12 @@ deb="$work/out/velmora_${version}_amd64.deb"
 # the libraries below (their sonames are the same on both releases), and Depends must name
 # every linked library's package.
 depends="$(dpkg-deb -f "$deb" Depends)"
-depends_on() { grep -Eq "(^|, )$1( |,|$)" <<<"$depends" || fail "Depends lacks $1 ($2): $depends"; }
+# depends_on PACKAGE WHY: Depends names PACKAGE (compared as a whole name: libstdc++6 has
+# characters a pattern would read as operators).
+depends_on() {
+    tr ',|' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF -- "$1" ||
+        fail "Depends lacks $1 ($2): $depends"
+}
 for need in fonts-arphic-uming gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
     gstreamer1.0-plugins-bad qt6-translations-l10n; do
     depends_on "$need" "needed at run time"
