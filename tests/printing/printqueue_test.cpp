@@ -67,15 +67,17 @@ constexpr int kSelphyWidth = 1248, kSelphyHeight = 1872, kSelphyHeader = 32;
 // A printer in trouble, chosen by the device URI: trouble:/paper waits out of paper,
 // trouble:/jam waits jammed, trouble:/wait waits for a printer that is not there (as the USB
 // backend does for an unplugged one), trouble:/fail fails (exit 1).
-// The time it gets into its state goes to out/state-at (milliseconds since the epoch).
+// The time it gets into its state goes to out/state-at (milliseconds since the epoch). Its
+// message comes before its state, so the state is never seen without its message (a poll
+// between the two lines did, on a loaded machine).
 const QByteArray kTroubleBackend = R"sh(#!/bin/sh
 [ $# -eq 0 ] && { echo 'direct trouble "Unknown" "Velmora test printer"'; exit 0; }
 stamp="$(dirname "$0")/../../out/state-at"
 case "$DEVICE_URI" in
-  */paper) echo "STATE: +media-empty-error" >&2; echo "INFO: The printer is out of paper." >&2 ;;
-  */jam) echo "STATE: +media-jam-error" >&2; echo "INFO: Paper jam." >&2 ;;
-  */wait) echo "STATE: +connecting-to-device" >&2
-          echo "INFO: Waiting for printer to become available." >&2 ;;
+  */paper) echo "INFO: The printer is out of paper." >&2; echo "STATE: +media-empty-error" >&2 ;;
+  */jam) echo "INFO: Paper jam." >&2; echo "STATE: +media-jam-error" >&2 ;;
+  */wait) echo "INFO: Waiting for printer to become available." >&2
+          echo "STATE: +connecting-to-device" >&2 ;;
   */fail) echo "ERROR: The printer is not responding." >&2; date +%s%3N >"$stamp"; exit 1 ;;
 esac
 date +%s%3N >"$stamp"
