@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const KioskError& error) {
         FUZZ_CHECK(decoded.isNull());
         FUZZ_CHECK(
-            error.text().startsWith(QStringLiteral("Cannot read ") + path + QLatin1Char(':')));
+            error.detail().startsWith(QStringLiteral("Cannot read ") + path + QLatin1Char(':')));
     }
 
     const QString photo = scratchPath(QStringLiteral("partner.bmp"));
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const KioskError& error) {
         FUZZ_CHECK(decoded.isNull());
         FUZZ_CHECK(
-            error.text().startsWith(QStringLiteral("Cannot read ") + photo + QLatin1Char(':')));
+            error.detail().startsWith(QStringLiteral("Cannot read ") + photo + QLatin1Char(':')));
     }
     return 0;
 }

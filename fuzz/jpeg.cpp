@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(int64_t(face.width()) * face.height() <= kPartnerPhotoKeptPixels);
     } catch (const KioskError& error) {
         FUZZ_CHECK(
-            error.text().startsWith(QStringLiteral("Cannot read ") + photo + QLatin1Char(':')));
+            error.detail().startsWith(QStringLiteral("Cannot read ") + photo + QLatin1Char(':')));
     }
     return 0;
 }
