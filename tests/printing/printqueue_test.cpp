@@ -1573,11 +1573,12 @@ TEST_F(Driverless, TroubleAtTheIppPrinterReachesTheAttendant) {
 
     // CUPS's ipp backend gives a job the printer fails as canceled, saying where only in its
     // message; but one that ends before the backend asks again it calls completed, with
-    // nothing the watch could tell from a print that came out. Such a try is made again.
+    // nothing the watch could tell from a print that came out. Such a try is made again (three
+    // tries in a row came out so once, on a quiet machine).
     setMode("fail");
     int count = 0;
     qint64 ms = -1;
-    for (int attempt = 0; attempt < 3 && ms < 0; ++attempt) {
+    for (int attempt = 0; attempt < 6 && ms < 0; ++attempt) {
         BoxClock boxes(k);
         const OutcomeLog outcomes(k.form->PrintWatcher());
         printConfirmed();
