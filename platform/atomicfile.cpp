@@ -28,7 +28,7 @@ namespace {
 bool onReadOnlyDisk(const QString& path) {
     QFileInfo folder(QFileInfo(path).absolutePath());
     while (!folder.exists() && !folder.isRoot()) folder = QFileInfo(folder.absolutePath());
-    struct statvfs disk {};
+    struct statvfs disk = {};
     return ::statvfs(QFile::encodeName(folder.absoluteFilePath()).constData(), &disk) == 0 &&
            (disk.f_flag & ST_RDONLY) != 0;
 }
