@@ -54,7 +54,7 @@ void PrintJobWatch::take(const JobStatus& status) {
         if (kind == PrinterTrouble::NotConnected && notConnected_.elapsed() < kNotConnectedGraceMs)
             continue;
         told_ << kind;
-        emit trouble(queue_, jobId, kind, troubleText(kind, queue_, status));
+        emit trouble(queue_, jobId, troubleReport(kind, queue_, status));
         if (jobId_ != jobId) return;  // a slot watched another job
     }
     if (isJobOver(status)) {

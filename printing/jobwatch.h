@@ -48,9 +48,8 @@ class PrintJobWatch : public QObject {
     int watchedJob() const { return jobId_; }
 
   signals:
-    // Once per job and kind of trouble, as the watch learns it; text is the attendant's
-    // (troubleText).
-    void trouble(const QString& queue, int jobId, PrinterTrouble kind, const QString& text);
+    // Once per job and kind of trouble, as the watch learns it.
+    void trouble(const QString& queue, int jobId, const TroubleReport& trouble);
     // Once per job, when it is over or no longer followed.
     void finished(const QString& queue, int jobId, JobOutcome outcome);
     // After each answer of the print service about the watched job has been taken (its

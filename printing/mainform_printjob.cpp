@@ -174,16 +174,17 @@ PrintJobWatch* TFrmMain::PrintWatcher() {
     if (!PrintWatch) {
         PrintWatch = new PrintJobWatch(services_.jobPollInterval, this);
         connect(PrintWatch, &PrintJobWatch::trouble, this,
-                [this](const QString& queue, int jobId, PrinterTrouble kind, const QString& text) {
+                [this](const QString& queue, int jobId, const TroubleReport& trouble) {
                     // The journal keeps the print service's words, which the owner's reports
                     // read the same in every shop; the attendant reads the whole text.
-                    const QString said = serviceMessageOf(text);
                     JournalOutcome(queue, jobId,
-                                   QStringLiteral("fault: ") + (said.isEmpty() ? text : said));
-                    if (attendantResumes(kind))
-                        ResumePrintJob(queue, jobId, kind, text);
+                                   QStringLiteral("fault: ") + (trouble.serviceMessage.isEmpty()
+                                                                    ? trouble.text
+                                                                    : trouble.serviceMessage));
+                    if (attendantResumes(trouble.kind))
+                        ResumePrintJob(queue, jobId, trouble.kind, trouble.text);
                     else if (jobId != GivenUpJobId)
-                        PrintJobFault(text);  // a job given up was told how to reprint
+                        PrintJobFault(trouble.text);  // a job given up was told how to reprint
                 });
         connect(PrintWatch, &PrintJobWatch::finished, this,
                 [this](const QString& queue, int jobId, JobOutcome outcome) {

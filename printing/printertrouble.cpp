@@ -168,7 +168,7 @@ QString deviceWords(const JobStatus& status) {
     return words.join(QStringLiteral("、"));
 }
 
-QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus& status) {
+TroubleReport troubleReport(PrinterTrouble kind, const QString& printer, const JobStatus& status) {
     const TroubleRow& row = rowOf(kind);
     QString text = printerLabel(printer) + QString::fromUtf8(row.what);
     const QString device = attendantResumes(kind) ? deviceWords(status) : QString();
@@ -198,12 +198,11 @@ QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus
         message = reasons.join(QStringLiteral(", "));
         if (message == QLatin1String("none")) message.clear();
     }
-    return withCupsMessage(text, message);
+    return {kind, withCupsMessage(text, message), message};
 }
 
-QString serviceMessageOf(const QString& troubleText) {
-    const qsizetype at = troubleText.lastIndexOf(kCupsLine);
-    return at < 0 ? QString() : troubleText.mid(at + kCupsLine.size());
+QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus& status) {
+    return troubleReport(kind, printer, status).text;
 }
 
 QString resumeNoteText(ResumeNote kind, const QString& printer, const QString& cupsMessage) {

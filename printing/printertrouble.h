@@ -49,12 +49,19 @@ bool jobWillNotComeOut(PrinterTrouble kind);
 // printer is fixed, F7 or Esc gives it up (QueueStopped, JobHeld).
 bool attendantResumes(PrinterTrouble kind);
 
-// The attendant's text of kind on printer (a queue's name), with the service's own message
-// (the one that fits kind out of status) on a line after it.
-QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus& status);
+// One trouble as the kiosk tells it: the attendant reads text, the journal keeps the print
+// service's own words, which read the same in every shop.
+struct TroubleReport {
+    PrinterTrouble kind{};
+    QString text;            // the attendant's, with serviceMessage on a line after it
+    QString serviceMessage;  // the one that fits kind out of the status; empty when none
+};
 
-// The print service's own message in a text of troubleText, empty when it gave none.
-QString serviceMessageOf(const QString& troubleText);
+// The report of kind on printer (a queue's name) out of status.
+TroubleReport troubleReport(PrinterTrouble kind, const QString& printer, const JobStatus& status);
+
+// The attendant's text of kind on printer: troubleReport(...).text.
+QString troubleText(PrinterTrouble kind, const QString& printer, const JobStatus& status);
 
 // What the kiosk says after the attendant's answer to a box of attendantResumes.
 enum class ResumeNote {
