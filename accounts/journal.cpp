@@ -92,6 +92,16 @@ QString fullPath(const QString& path) {
 
 }  // namespace
 
+QString outcomeText(Outcome outcome, const QString& said) {
+    switch (outcome) {
+        case Outcome::Completed: return QStringLiteral("completed");
+        case Outcome::Canceled: return QStringLiteral("canceled");
+        case Outcome::Aborted: return QStringLiteral("aborted");
+        case Outcome::Fault: break;
+    }
+    return QStringLiteral("fault: ") + said;
+}
+
 QString isoTimeText(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }

@@ -37,9 +37,21 @@ struct PrintRecord {
     QString queue;  // the print queue, or the PDF folder's target name
     int jobId = 0;  // 0 when the target gives no job
     bool fullResolution = false;
-    QString outcome;  // empty while unknown; "completed", "canceled", "aborted" or "fault: ..."
+    QString outcome;  // empty while unknown; else outcomeText's words
     QDateTime outcomeAt;
 };
+
+// How a counted print's job ended, as far as the kiosk learned it.
+enum class Outcome {
+    Completed,  // the queue printed it
+    Canceled,   // canceled, at the printer or by anyone
+    Aborted,    // aborted by the print service
+    Fault,      // trouble kept it from coming out when it was learned (the last word so far)
+};
+
+// The journal's and the accounts server's words for an outcome: "completed", "canceled",
+// "aborted", and "fault: " with what the print service said of the fault.
+QString outcomeText(Outcome outcome, const QString& said = QString());
 
 // A time as the journal and the server take it: ISO 8601 with its UTC offset.
 QString isoTimeText(const QDateTime& time);

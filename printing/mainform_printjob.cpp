@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "accounts/journal.h"
 #include "app/mainform.h"
 #include "app/messagebox.h"
 #include "platform/errorbox.h"
@@ -178,9 +179,10 @@ PrintJobWatch* TFrmMain::PrintWatcher() {
                     // The journal keeps the print service's words, which the owner's reports
                     // read the same in every shop; the attendant reads the whole text.
                     JournalOutcome(queue, jobId,
-                                   QStringLiteral("fault: ") + (trouble.serviceMessage.isEmpty()
-                                                                    ? trouble.text
-                                                                    : trouble.serviceMessage));
+                                   accounts::outcomeText(accounts::Outcome::Fault,
+                                                         trouble.serviceMessage.isEmpty()
+                                                             ? trouble.text
+                                                             : trouble.serviceMessage));
                     if (attendantResumes(trouble.kind))
                         ResumePrintJob(queue, jobId, trouble.kind, trouble.text);
                     else if (jobId != GivenUpJobId)
@@ -191,9 +193,11 @@ PrintJobWatch* TFrmMain::PrintWatcher() {
                     // A job no longer followed keeps what was learned of it.
                     if (outcome == JobOutcome::Unfollowed) return;
                     JournalOutcome(queue, jobId,
-                                   outcome == JobOutcome::Completed  ? QStringLiteral("completed")
-                                   : outcome == JobOutcome::Canceled ? QStringLiteral("canceled")
-                                                                     : QStringLiteral("aborted"));
+                                   accounts::outcomeText(outcome == JobOutcome::Completed
+                                                             ? accounts::Outcome::Completed
+                                                         : outcome == JobOutcome::Canceled
+                                                             ? accounts::Outcome::Canceled
+                                                             : accounts::Outcome::Aborted));
                 });
     }
     return PrintWatch;
