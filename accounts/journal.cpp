@@ -102,6 +102,26 @@ QString outcomeText(Outcome outcome, const QString& said) {
     return QStringLiteral("fault: ") + said;
 }
 
+std::optional<Outcome> outcomeOf(const QString& text) {
+    for (const Outcome o : {Outcome::Completed, Outcome::Canceled, Outcome::Aborted})
+        if (text == outcomeText(o)) return o;
+    if (text.startsWith(outcomeText(Outcome::Fault))) return Outcome::Fault;
+    return std::nullopt;
+}
+
+void OutcomeTotals::add(const QString& outcome, uint64_t count) {
+    counted += count;
+    const std::optional<Outcome> o = outcomeOf(outcome);
+    if (o == Outcome::Completed) printed += count;
+    if (o == Outcome::Canceled || o == Outcome::Aborted) failed += count;
+}
+
+void OutcomeTotals::add(const OutcomeTotals& other) {
+    counted += other.counted;
+    printed += other.printed;
+    failed += other.failed;
+}
+
 QString isoTimeText(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
@@ -400,6 +420,15 @@ std::optional<JournalSummary> Journal::summary() {
             sum.rows += s.integer(1);
         }
         if (rc != SQLITE_DONE) return std::nullopt;
+    }
+    {
+        SqliteStatement s(db_, "SELECT paper, outcome, count(*) FROM prints GROUP BY 1, 2");
+        if (!s.ok()) return std::nullopt;
+        while (s.step() == SQLITE_ROW) {
+            const int64_t paper = s.integer(0);
+            if (paper >= 1 && paper <= 3)
+                sum.outcomes[size_t(paper - 1)].add(s.text(1), uint64_t(s.integer(2)));
+        }
     }
     {
         SqliteStatement s(db_, "SELECT key, value FROM journal WHERE key LIKE 'baseline_%'");

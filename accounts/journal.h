@@ -52,6 +52,23 @@ enum class Outcome {
 // The journal's and the accounts server's words for an outcome: "completed", "canceled",
 // "aborted", and "fault: " with what the print service said of the fault.
 QString outcomeText(Outcome outcome, const QString& said = QString());
+// The outcome a text of outcomeText names; nothing for an empty text (none learned yet) or
+// words the kiosk never writes.
+std::optional<Outcome> outcomeOf(const QString& text);
+
+// What became of counted prints: every print is counted when the queue accepts it, and the
+// journal's outcome tells whether its page came out.
+struct OutcomeTotals {
+    uint64_t counted = 0;
+    uint64_t printed = 0;  // completed
+    uint64_t failed = 0;   // canceled or aborted: no page
+    // Neither known: no outcome learned (a PDF file, a job not followed to its end), or
+    // trouble was the last word.
+    uint64_t unknown() const { return counted - printed - failed; }
+    // Adds count prints whose outcome is the text outcome.
+    void add(const QString& outcome, uint64_t count = 1);
+    void add(const OutcomeTotals& other);
+};
 
 // A time as the journal and the server take it: ISO 8601 with its UTC offset.
 QString isoTimeText(const QDateTime& time);
@@ -61,8 +78,9 @@ using PaperTotals = std::array<uint64_t, 3>;
 
 // What the journal holds, for `velmora-tool check`.
 struct JournalSummary {
-    PaperTotals printed{};   // rows per paper
-    PaperTotals baseline{};  // out.dat's totals when the journal was made
+    PaperTotals printed{};                    // rows per paper
+    std::array<OutcomeTotals, 3> outcomes{};  // per paper
+    PaperTotals baseline{};                   // out.dat's totals when the journal was made
     int64_t rows = 0, unsent = 0, outcomesUnsent = 0;
     std::optional<QDateTime> oldestUnsent;
 };

@@ -313,9 +313,11 @@ std::optional<std::vector<DayCount>> dayCounts(ServerConnection& connection, con
     const QString day = QStringLiteral(
         "((printed_at AT TIME ZONE 'UTC') + utc_offset_minutes * interval '1 minute')::date");
     const auto rows = connection.query(
-        QStringLiteral("SELECT kiosk, to_char(%1, 'YYYY-MM-DD'), paper, count(*) FROM "
-                       "velmora_prints WHERE ($1::date IS NULL OR %1 >= $1::date) AND "
-                       "($2::date IS NULL OR %1 <= $2::date) GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
+        QStringLiteral("SELECT kiosk, to_char(%1, 'YYYY-MM-DD'), paper, outcome, count(*) FROM "
+                       "velmora_prints LEFT JOIN velmora_print_outcomes USING (kiosk, seq) "
+                       "WHERE ($1::date IS NULL OR %1 >= $1::date) AND "
+                       "($2::date IS NULL OR %1 <= $2::date) GROUP BY 1, 2, 3, 4 "
+                       "ORDER BY 1, 2, 3, 4")
             .arg(day),
         {from.isValid() ? from.toString(Qt::ISODate) : QString(),
          to.isValid() ? to.toString(Qt::ISODate) : QString()});
@@ -323,7 +325,7 @@ std::optional<std::vector<DayCount>> dayCounts(ServerConnection& connection, con
     std::vector<DayCount> counts;
     for (const std::vector<QString>& r : *rows)
         counts.push_back(
-            {r[0], QDate::fromString(r[1], Qt::ISODate), r[2].toInt(), r[3].toLongLong()});
+            {r[0], QDate::fromString(r[1], Qt::ISODate), r[2].toInt(), r[3], r[4].toLongLong()});
     return counts;
 }
 

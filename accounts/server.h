@@ -92,11 +92,12 @@ bool createTables(ServerConnection& connection);
 // The statements the owner runs to make the kiosk and owner roles, as text.
 QString grantsText();
 
-// Prints per kiosk, day (the kiosk's own local day) and paper.
+// Prints per kiosk, day (the kiosk's own local day), paper and outcome.
 struct DayCount {
     QString kiosk;
     QDate day;
     int paper = 0;
+    QString outcome;  // the outcome the server holds (outcomeText's words); empty when none
     int64_t count = 0;
 };
 // Days from..to inclusive; an invalid date leaves that side open.

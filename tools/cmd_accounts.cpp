@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "accounts/journal.h"
 #include "accounts/server.h"
 #include "tools/chart.h"
 #include "tools/command.h"
@@ -91,53 +92,64 @@ std::optional<ReportOptions> parseReport(const QStringList& args) {
     return o;
 }
 
-// Per kiosk, per day, per paper.
-using Days = std::map<QString, std::map<QDate, Counts>>;
+// A day's prints per paper (counted when the queue accepted them), and what became of them.
+struct DayFigures {
+    Counts papers{};
+    accounts::OutcomeTotals outcomes;
+};
+
+void add(DayFigures& to, const DayFigures& f) {
+    add(to.papers, f.papers);
+    to.outcomes.add(f.outcomes);
+}
+
+// Per kiosk, per day.
+using Days = std::map<QString, std::map<QDate, DayFigures>>;
 
 QByteArray number(int n) {
     return n == 0 ? QByteArray() : QByteArray::number(n);
 }
 
 // Every kiosk's years, each followed by its months and their days, as the stats command
-// lists out.dat; then the kiosk's total, and at the end the chain's.
+// lists out.dat; then the kiosk's total, and at the end the chain's. Each line ends with how
+// many of its prints were printed, failed (canceled or aborted) or are unknown (no outcome
+// on the server, or trouble its last word).
 void printReport(const Days& days, bool csv) {
-    const char* const header =
-        csv ? "kiosk,year,month,day,A6,A5,A4,total\n" : "%-16s %-6s %5s %4s %10s %10s %10s %10s\n";
     if (csv)
-        std::printf("%s", header);
+        std::printf("kiosk,year,month,day,A6,A5,A4,total,printed,failed,unknown\n");
     else
-        std::printf(header, "Kiosk", "Year", "Month", "Day", "A6", "A5", "A4", "Total");
+        std::printf("%-16s %-6s %5s %4s %10s %10s %10s %10s %10s %10s %10s\n", "Kiosk", "Year",
+                    "Month", "Day", "A6", "A5", "A4", "Total", "Printed", "Failed", "Unknown");
     auto line = [csv](const QString& kiosk, const QByteArray& year, int month, int day,
-                      const Counts& c) {
-        if (csv)
-            std::printf("%s,%s,%s,%s,%llu,%llu,%llu,%llu\n", qPrintable(kiosk), year.constData(),
-                        number(month).constData(), number(day).constData(),
-                        (unsigned long long)c[0], (unsigned long long)c[1],
-                        (unsigned long long)c[2], (unsigned long long)sum(c));
-        else
-            std::printf("%-16s %-6s %5s %4s %10llu %10llu %10llu %10llu\n", qPrintable(kiosk),
-                        year.constData(), number(month).constData(), number(day).constData(),
-                        (unsigned long long)c[0], (unsigned long long)c[1],
-                        (unsigned long long)c[2], (unsigned long long)sum(c));
+                      const DayFigures& f) {
+        const Counts& c = f.papers;
+        const char* const format =
+            csv ? "%s,%s,%s,%s,%llu,%llu,%llu,%llu,%llu,%llu,%llu\n"
+                : "%-16s %-6s %5s %4s %10llu %10llu %10llu %10llu %10llu %10llu %10llu\n";
+        std::printf(format, qPrintable(kiosk), year.constData(), number(month).constData(),
+                    number(day).constData(), (unsigned long long)c[0], (unsigned long long)c[1],
+                    (unsigned long long)c[2], (unsigned long long)sum(c),
+                    (unsigned long long)f.outcomes.printed, (unsigned long long)f.outcomes.failed,
+                    (unsigned long long)f.outcomes.unknown());
     };
-    Counts chain{};
+    DayFigures chain;
     for (const auto& [kiosk, byDay] : days) {
-        std::map<int, Counts> years;
-        std::map<std::pair<int, int>, Counts> months;
-        Counts total{};
-        for (const auto& [day, c] : byDay) {
-            add(years[day.year()], c);
-            add(months[{day.year(), day.month()}], c);
-            add(total, c);
+        std::map<int, DayFigures> years;
+        std::map<std::pair<int, int>, DayFigures> months;
+        DayFigures total;
+        for (const auto& [day, f] : byDay) {
+            add(years[day.year()], f);
+            add(months[{day.year(), day.month()}], f);
+            add(total, f);
         }
-        for (const auto& [year, yc] : years) {
-            line(kiosk, QByteArray::number(year), 0, 0, yc);
-            for (const auto& [ym, mc] : months) {
+        for (const auto& [year, yf] : years) {
+            line(kiosk, QByteArray::number(year), 0, 0, yf);
+            for (const auto& [ym, mf] : months) {
                 if (ym.first != year) continue;
-                line(kiosk, QByteArray::number(year), ym.second, 0, mc);
-                for (const auto& [day, dc] : byDay)
+                line(kiosk, QByteArray::number(year), ym.second, 0, mf);
+                for (const auto& [day, df] : byDay)
                     if (day.year() == year && day.month() == ym.second)
-                        line(kiosk, QByteArray::number(year), ym.second, day.day(), dc);
+                        line(kiosk, QByteArray::number(year), ym.second, day.day(), df);
             }
         }
         line(kiosk, "total", 0, 0, total);
@@ -184,9 +196,9 @@ KioskChartData kioskChart(const Days& days, const QDate& from, const QDate& to) 
     }
     int k = 0;
     for (const auto& [kiosk, byDay] : days) {
-        for (const auto& [day, c] : byDay) {
+        for (const auto& [day, f] : byDay) {
             const auto at = index.find(key(day));
-            if (at != index.end()) data.groups[at->second].counts[size_t(k)] += sum(c);
+            if (at != index.end()) data.groups[at->second].counts[size_t(k)] += sum(f.papers);
         }
         ++k;
     }
@@ -213,8 +225,11 @@ int runReport(const QStringList& args) {
     if (!counts) return fail(QStringLiteral("cannot read the prints: %1").arg(connection.error()));
     Days days;
     for (const accounts::DayCount& c : *counts)
-        if (c.paper >= 1 && c.paper <= 3)
-            days[c.kiosk][c.day][size_t(c.paper - 1)] += uint64_t(c.count);
+        if (c.paper >= 1 && c.paper <= 3) {
+            DayFigures& f = days[c.kiosk][c.day];
+            f.papers[size_t(c.paper - 1)] += uint64_t(c.count);
+            f.outcomes.add(c.outcome, uint64_t(c.count));
+        }
     printReport(days, o->csv);
     if (!o->chart.isEmpty()) {
         QString error;
@@ -235,7 +250,8 @@ int runAccounts(const QStringList& args) {
 const ToolCommandRegistrar accountsCommand(
     {"accounts",
      "init CONNINFO | report CONNINFO [--from D] [--to D] [--csv] [--chart OUT]  the chain's "
-     "accounts server: make its tables; prints per kiosk by day, month and year",
+     "accounts server: make its tables; prints per kiosk by day, month and year, and how many "
+     "of them were printed",
      runAccounts});
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
+#include "accounts/journal.h"
 #include "printing/report.h"
 #include "printing/stats.h"
 #include "tools/chart.h"
@@ -63,6 +66,53 @@ void printTable(const QByteArray& image) {
                     l.counts[2]);
     std::printf("%-6s %5s %4s %10u %10u %10u\n", "Total", "", "", stats::Total(image, 1),
                 stats::Total(image, 2), stats::Total(image, 3));
+}
+
+// What became of the prints the journal beside out.dat holds, per paper: counted (each
+// when its queue accepted it), printed, failed (canceled or aborted), unknown. Nothing when
+// there is no journal; a journal that cannot be read is said on standard error.
+using OutcomesPerPaper = std::array<accounts::OutcomeTotals, 3>;
+
+std::optional<OutcomesPerPaper> journalOutcomes(const QString& outDat) {
+    const QString path = QFileInfo(outDat).dir().filePath(accounts::kJournalFileName);
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    accounts::Journal journal;
+    std::optional<accounts::JournalSummary> sum;
+    if (journal.openExisting(path, true)) sum = journal.summary();
+    if (!sum) {
+        std::fprintf(stderr, "velmora-tool: %s cannot be read (%s): printed prints not shown\n",
+                     qPrintable(path), qPrintable(journal.error()));
+        return std::nullopt;
+    }
+    return sum->outcomes;
+}
+
+struct OutcomeLine {
+    const char* table;
+    const char* csv;
+    uint64_t (*of)(const accounts::OutcomeTotals&);
+};
+const OutcomeLine kOutcomeLines[] = {
+    {"Counted", "counted", [](const accounts::OutcomeTotals& t) { return t.counted; }},
+    {"Printed", "printed", [](const accounts::OutcomeTotals& t) { return t.printed; }},
+    {"Failed", "failed", [](const accounts::OutcomeTotals& t) { return t.failed; }},
+    {"Unknown", "unknown", [](const accounts::OutcomeTotals& t) { return t.unknown(); }},
+};
+
+void printOutcomes(const OutcomesPerPaper& o, bool csv) {
+    if (!csv)
+        std::printf(
+            "\nprints.db: counted when the queue accepted them; printed, failed "
+            "(canceled or aborted) or unknown as the print service told\n");
+    for (const OutcomeLine& line : kOutcomeLines) {
+        const auto a6 = static_cast<unsigned long long>(line.of(o[0]));
+        const auto a5 = static_cast<unsigned long long>(line.of(o[1]));
+        const auto a4 = static_cast<unsigned long long>(line.of(o[2]));
+        if (csv)
+            std::printf("%s,,,%llu,%llu,%llu\n", line.csv, a6, a5, a4);
+        else
+            std::printf("%-16s %10llu %10llu %10llu\n", line.table, a6, a5, a4);
+    }
 }
 
 const char* const kStatsUsage =
@@ -165,13 +215,16 @@ int runStats(const QStringList& args) {
         printCsv(loaded.image);
     else
         printTable(loaded.image);
+    if (const std::optional<OutcomesPerPaper> outcomes = journalOutcomes(options->file))
+        printOutcomes(*outcomes, options->csv);
     return 0;
 }
 
 const ToolCommandRegistrar statsCommand(
     {"stats",
      "[--csv] FILE | --chart OUT.png|OUT.svg FILE [--year Y] [--month M]  the counts of an "
-     "out.dat per year, month and day, as a table or a bar chart",
+     "out.dat per year, month and day, as a table or a bar chart; with the prints.db beside "
+     "it, how many of the counted prints were printed",
      runStats});
 
 }  // namespace

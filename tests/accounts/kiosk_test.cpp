@@ -249,6 +249,54 @@ TEST(KioskAccounts, FullDiskForTheJournalNamesItAndKeepsTheCount) {
     EXPECT_EQ(kiosk.summary().rows, 3) << "the refused row came with the next print";
 }
 
+// `velmora-tool stats` beside out.dat's counts: how many of the journal's prints came out, by
+// each outcome the kiosk writes, and nothing more where no journal lies beside it.
+TEST(AccountsTool, StatsShowPrintedBesideCounted) {
+    QTemporaryDir dir;
+    const QString outDat = dir.filePath(QStringLiteral("out.dat"));
+    QByteArray image = stats::newImage();
+    for (const int paper : {1, 1, 1, 1, 3, 3})
+        stats::countPrint(image, paper, QDate::currentDate());
+    stats::writeStatsFile(outDat, image);
+    const ToolRun bare = runTool({QStringLiteral("stats"), QStringLiteral("--csv"), outDat});
+    ASSERT_EQ(bare.exitCode, 0) << bare.errors.toStdString();
+    ASSERT_FALSE(bare.lines.isEmpty());
+    EXPECT_TRUE(bare.lines.last().startsWith(QLatin1String("total,"))) << "no journal, no lines";
+
+    {
+        accounts::Journal journal;
+        ASSERT_EQ(journal.openForKiosk(dir.filePath(accounts::kJournalFileName), {}),
+                  accounts::Journal::Opened::Created);
+        std::vector<accounts::PrintRecord> rows;
+        for (const auto& [paper, job] :
+             {std::pair{1, 11}, {1, 12}, {1, 13}, {1, 14}, {3, 15}, {3, 16}})
+            rows.push_back(printRow(paper, job));
+        journal.append(rows);
+        const std::pair<int, QString> outcomes[] = {
+            {11, accounts::outcomeText(accounts::Outcome::Completed)},
+            {12, accounts::outcomeText(accounts::Outcome::Canceled)},
+            {13, accounts::outcomeText(accounts::Outcome::Fault, QStringLiteral("Paper jam."))},
+            {15, accounts::outcomeText(accounts::Outcome::Aborted)},
+            {16, accounts::outcomeText(accounts::Outcome::Fault, QStringLiteral("Paper jam."))},
+            {16, accounts::outcomeText(accounts::Outcome::Completed)},  // printed after all
+        };
+        for (const auto& [job, outcome] : outcomes)
+            ASSERT_TRUE(journal.recordOutcome(QStringLiteral("PDF"), job, outcome,
+                                              QDateTime::currentDateTime()));
+    }
+    const ToolRun csv = runTool({QStringLiteral("stats"), QStringLiteral("--csv"), outDat});
+    ASSERT_EQ(csv.exitCode, 0) << csv.errors.toStdString();
+    EXPECT_EQ(csv.lines.mid(csv.lines.size() - 5),
+              (QStringList{QStringLiteral("total,,,4,0,2"), QStringLiteral("counted,,,4,0,2"),
+                           QStringLiteral("printed,,,1,0,1"), QStringLiteral("failed,,,1,0,1"),
+                           QStringLiteral("unknown,,,2,0,0")}));
+    const ToolRun table = runTool({QStringLiteral("stats"), outDat});
+    ASSERT_EQ(table.exitCode, 0) << table.errors.toStdString();
+    EXPECT_TRUE(
+        table.lines.contains(QStringLiteral("Printed                   1          0          1")))
+        << table.lines.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
     REQUIRE_CLUSTER();
     // Rows as two kiosks in different zones sent them: mall-east at +08:00, mall-west at UTC.
@@ -261,6 +309,12 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
         " ('rep-east', 3, '2026-01-01T09:00:00+08:00', 480, 1),"
         " ('rep-west', 1, '2026-01-01T10:00:00+00:00', 0, 3),"
         " ('rep-west', 2, '2026-02-03T10:00:00+00:00', 0, 3)) AS v(k, s, t, o, p)"));
+    // What became of them: east's first printed, its second canceled at the printer, west's
+    // first aborted, and trouble the last word of east's third; west's second has none.
+    asAdmin(QStringLiteral(
+        "INSERT INTO velmora_print_outcomes (kiosk, seq, outcome, learned_at) VALUES"
+        " ('rep-east', 1, 'completed', now()), ('rep-east', 2, 'canceled', now()),"
+        " ('rep-east', 3, 'fault: Paper jam.', now()), ('rep-west', 1, 'aborted', now())"));
     const QString server = cluster().conninfo();
     const ToolRun csv =
         runTool({QStringLiteral("accounts"), QStringLiteral("report"), server,
@@ -268,21 +322,21 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
                  QStringLiteral("2026-02-28"), QStringLiteral("--csv")});
     ASSERT_EQ(csv.exitCode, 0) << csv.errors.toStdString();
     const QStringList expected{
-        QStringLiteral("kiosk,year,month,day,A6,A5,A4,total"),
-        QStringLiteral("rep-east,2025,,,1,0,0,1"),
-        QStringLiteral("rep-east,2025,12,,1,0,0,1"),
-        QStringLiteral("rep-east,2025,12,31,1,0,0,1"),
-        QStringLiteral("rep-east,2026,,,1,1,0,2"),
-        QStringLiteral("rep-east,2026,1,,1,1,0,2"),
-        QStringLiteral("rep-east,2026,1,1,1,1,0,2"),
-        QStringLiteral("rep-east,total,,,2,1,0,3"),
-        QStringLiteral("rep-west,2026,,,0,0,2,2"),
-        QStringLiteral("rep-west,2026,1,,0,0,1,1"),
-        QStringLiteral("rep-west,2026,1,1,0,0,1,1"),
-        QStringLiteral("rep-west,2026,2,,0,0,1,1"),
-        QStringLiteral("rep-west,2026,2,3,0,0,1,1"),
-        QStringLiteral("rep-west,total,,,0,0,2,2"),
-        QStringLiteral("all,total,,,2,1,2,5"),
+        QStringLiteral("kiosk,year,month,day,A6,A5,A4,total,printed,failed,unknown"),
+        QStringLiteral("rep-east,2025,,,1,0,0,1,1,0,0"),
+        QStringLiteral("rep-east,2025,12,,1,0,0,1,1,0,0"),
+        QStringLiteral("rep-east,2025,12,31,1,0,0,1,1,0,0"),
+        QStringLiteral("rep-east,2026,,,1,1,0,2,0,1,1"),
+        QStringLiteral("rep-east,2026,1,,1,1,0,2,0,1,1"),
+        QStringLiteral("rep-east,2026,1,1,1,1,0,2,0,1,1"),
+        QStringLiteral("rep-east,total,,,2,1,0,3,1,1,1"),
+        QStringLiteral("rep-west,2026,,,0,0,2,2,0,1,1"),
+        QStringLiteral("rep-west,2026,1,,0,0,1,1,0,1,0"),
+        QStringLiteral("rep-west,2026,1,1,0,0,1,1,0,1,0"),
+        QStringLiteral("rep-west,2026,2,,0,0,1,1,0,0,1"),
+        QStringLiteral("rep-west,2026,2,3,0,0,1,1,0,0,1"),
+        QStringLiteral("rep-west,total,,,0,0,2,2,0,1,1"),
+        QStringLiteral("all,total,,,2,1,2,5,1,2,2"),
     };
     EXPECT_EQ(csv.lines, expected);
 
@@ -296,7 +350,8 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
                      QStringLiteral("2026-01-31"), QStringLiteral("--chart"), chart});
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_TRUE(run.lines.contains(QStringLiteral(
-            "All kiosks       total                      1          1          1          3")))
+            "All kiosks       total                      1          1          1          3"
+            "          0          2          1")))
             << run.lines.join(QLatin1Char('\n')).toStdString();
         if (chart.endsWith(QLatin1String(".svg"))) {
             EXPECT_TRUE(readFile(chart).contains("rep-west: 1"));
