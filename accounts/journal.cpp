@@ -32,7 +32,13 @@ const char* const kSchema =
     " outcome_sent INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS prints_unsent ON prints(seq) WHERE sent = 0;"
     "CREATE INDEX IF NOT EXISTS prints_job ON prints(queue, job_id);"
-    "CREATE TABLE IF NOT EXISTS journal (key TEXT PRIMARY KEY, value INTEGER NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS journal (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS supplies ("
+    " queue TEXT NOT NULL, position INTEGER NOT NULL,"
+    " name TEXT NOT NULL, type TEXT NOT NULL,"
+    " level INTEGER NOT NULL, low_level INTEGER NOT NULL, reported_low INTEGER NOT NULL,"
+    " learned_at TEXT NOT NULL,"
+    " PRIMARY KEY (queue, position));";
 
 const char* const kRowColumns =
     "seq, printed_at, paper, reprint_slot, board_library, board_index, baby_library, "
@@ -405,6 +411,61 @@ bool Journal::markOutcomesSent(const std::vector<PrintRecord>& rows) {
         s.reset();
     }
     return exec("COMMIT");
+}
+
+bool Journal::recordSupplies(const QString& queue, const QList<SupplyLevel>& supplies,
+                             const QDateTime& at) {
+    if (!db_ || !exec("BEGIN IMMEDIATE")) return false;
+    const auto fail = [this] {
+        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        exec("ROLLBACK");
+        return false;
+    };
+    {
+        SqliteStatement drop(db_, "DELETE FROM supplies WHERE queue = ?");
+        if (!drop.ok()) return fail();
+        drop.bind(1, queue);
+        if (drop.step() != SQLITE_DONE) return fail();
+    }
+    SqliteStatement put(db_,
+                        "INSERT INTO supplies (queue, position, name, type, level, low_level, "
+                        "reported_low, learned_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!put.ok()) return fail();
+    for (qsizetype i = 0; i < supplies.size(); ++i) {
+        const SupplyLevel& s = supplies[i];
+        put.bind(1, queue);
+        put.bind(2, int64_t(i));
+        put.bind(3, s.name);
+        put.bind(4, s.type);
+        put.bind(5, s.level);
+        put.bind(6, s.lowLevel);
+        put.bind(7, s.reportedLow ? 1 : 0);
+        put.bind(8, isoTimeText(at));
+        if (put.step() != SQLITE_DONE) return fail();
+        put.reset();
+    }
+    return exec("COMMIT");
+}
+
+std::vector<QueueSupplies> Journal::supplies() {
+    std::vector<QueueSupplies> queues;
+    if (!db_) return queues;
+    SqliteStatement s(db_,
+                      "SELECT queue, name, type, level, low_level, reported_low, learned_at "
+                      "FROM supplies ORDER BY queue, position");
+    if (!s.ok()) return queues;  // a journal of before the table
+    while (s.step() == SQLITE_ROW) {
+        if (queues.empty() || queues.back().queue != s.text(0))
+            queues.push_back({s.text(0), QDateTime::fromString(s.text(6), Qt::ISODate), {}});
+        SupplyLevel level;
+        level.name = s.text(1);
+        level.type = s.text(2);
+        level.level = int(s.integer(3));
+        level.lowLevel = int(s.integer(4));
+        level.reportedLow = s.integer(5) != 0;
+        queues.back().supplies << level;
+    }
+    return queues;
 }
 
 std::optional<JournalSummary> Journal::summary() {

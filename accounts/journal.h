@@ -6,7 +6,10 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+
+#include "printing/supplies.h"  // the value only: the rules on it are the printing core's
 
 struct sqlite3;
 
@@ -76,6 +79,13 @@ QString isoTimeText(const QDateTime& time);
 // Totals per paper (A6, A5, A4).
 using PaperTotals = std::array<uint64_t, 3>;
 
+// The supplies a queue told last (printing/supplies.h), and when the kiosk heard them.
+struct QueueSupplies {
+    QString queue;
+    QDateTime learnedAt;
+    QList<SupplyLevel> supplies;
+};
+
 // What the journal holds, for `velmora-tool check`.
 struct JournalSummary {
     PaperTotals printed{};                    // rows per paper
@@ -127,6 +137,14 @@ class Journal {
     // the rows are then sent again, which the server's key turns into nothing.
     bool markSent(const std::vector<PrintRecord>& rows);
     bool markOutcomesSent(const std::vector<PrintRecord>& rows);
+
+    // The supplies queue told at at, in place of those it told before; false when the journal
+    // could not be written (the levels are then only not kept).
+    bool recordSupplies(const QString& queue, const QList<SupplyLevel>& supplies,
+                        const QDateTime& at);
+    // Every queue's last supplies, by queue name; none from a journal made before the kiosk
+    // kept them.
+    std::vector<QueueSupplies> supplies();
 
     std::optional<JournalSummary> summary();
 

@@ -30,6 +30,12 @@ void TFrmMain::OpenJournal() {
             break;
     }
 
+    // The notice of the supplies last heard, until the next print tells them again.
+    std::optional<accounts::QueueSupplies> latest;
+    for (accounts::QueueSupplies& queue : PrintJournal->supplies())
+        if (!latest || queue.learnedAt > latest->learnedAt) latest = std::move(queue);
+    if (latest) NoteSupplies(latest->queue, latest->supplies, false);
+
     const accounts::AccountsSettings settings =
         accounts::accountsSettings(KioskSettings::load(ProgramDir));
     if (!settings.refused.isEmpty())

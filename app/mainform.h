@@ -343,6 +343,14 @@ class TFrmMain : public QWidget {
     std::vector<accounts::PrintRecord> JournalPending;
     std::unique_ptr<accounts::AccountsSender> AccountsSending;
 
+    // --- Supplies of the printer (printing/mainform_supplies.cpp)
+    // The levels the job watch heard (or the journal kept, at the start): kept in the journal
+    // for the owner's tools, and the notice of what is low drawn under the result.
+    void NoteSupplies(const QString& queue, const QList<SupplyLevel>& supplies, bool keep);
+    void DrawSupplyNotice();  // SupplyNotice in its band; the background where there is none
+    // Written by NoteSupplies: the attendant's notice (supplyNotice), empty when nothing is low.
+    QString SupplyNotice;
+
     // --- Window events
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,6 +18,7 @@ void TFrmMain::FormPaint() {
     Surface.draw(QPoint(0, 0), BackgroundBitmap);
     DrawScreenContent();
     DrawButtons();
+    DrawSupplyNotice();
 }
 
 void TFrmMain::DrawScreenContent() {

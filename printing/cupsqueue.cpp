@@ -123,6 +123,14 @@ QString textOf(ipp_t* response, const char* name) {
     return textsOf(response, name).join(QStringLiteral(", "));
 }
 
+QList<int> integersOf(ipp_t* response, const char* name) {
+    ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_INTEGER);
+    QList<int> values;
+    for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
+        values << ippGetInteger(attribute, i);
+    return values;
+}
+
 int integerOf(ipp_t* response, const char* name) {
     ipp_attribute_t* attribute = ippFindAttribute(response, name, IPP_TAG_ZERO);
     return attribute ? ippGetInteger(attribute, 0) : 0;
@@ -403,11 +411,13 @@ JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
     status.jobMessage = textOf(job, "job-printer-state-message");
     ippDelete(job);
 
-    ipp_t* printer = cupsDoRequest(session.http(),
-                                   queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue,
-                                                {"printer-state", "printer-state-message",
-                                                 "printer-state-reasons", "device-uri"}),
-                                   "/");
+    ipp_t* printer =
+        cupsDoRequest(session.http(),
+                      queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue,
+                                   {"printer-state", "printer-state-message",
+                                    "printer-state-reasons", "device-uri", "marker-names",
+                                    "marker-types", "marker-levels", "marker-low-levels"}),
+                      "/");
     if (!printer || failed(cupsLastError())) {
         ippDelete(printer);
         return status;
@@ -416,6 +426,11 @@ JobStatus queryJob(const QString& queue, int jobId, int timeoutMs) {
     status.printerReasons = textsOf(printer, "printer-state-reasons");
     status.printerMessage = textOf(printer, "printer-state-message");
     const QString deviceUri = textOf(printer, "device-uri");
+    // The supplies as CUPS heard them from the queue's backend, before the printer's own
+    // reasons below replace CUPS's: a low supply stops nothing and needs no fresh look.
+    status.supplies = suppliesOf(textsOf(printer, "marker-names"), textsOf(printer, "marker-types"),
+                                 integersOf(printer, "marker-levels"),
+                                 integersOf(printer, "marker-low-levels"), status.printerReasons);
     ippDelete(printer);
     status.answered = true;
     const bool waiting =

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "printing/supplies.h"
+
 // The kiosk's conversation with the print service (CUPS, through libcups): finding a queue,
 // the page it prints on, handing it a PDF and asking how a job is doing. No widgets.
 //
@@ -70,14 +72,15 @@ int submitPdf(const QString& queue, const QString& title, const QueuePage& page,
 
 // How a job and its queue are doing.
 struct JobStatus {
-    bool answered = false;       // false: the service did not answer (or the job is unknown)
-    int jobState = 0;            // IPP job-state: 3 pending, 4 held, 5 processing, 6 stopped,
-                                 // 7 canceled, 8 aborted, 9 completed
-    QStringList jobReasons;      // job-state-reasons
-    QString jobMessage;          // job-printer-state-message: the printer's message for the job
-    int printerState = 0;        // IPP printer-state: 3 idle, 4 processing, 5 stopped
-    QStringList printerReasons;  // printer-state-reasons ("none" left out)
-    QString printerMessage;      // printer-state-message
+    bool answered = false;        // false: the service did not answer (or the job is unknown)
+    int jobState = 0;             // IPP job-state: 3 pending, 4 held, 5 processing, 6 stopped,
+                                  // 7 canceled, 8 aborted, 9 completed
+    QStringList jobReasons;       // job-state-reasons
+    QString jobMessage;           // job-printer-state-message: the printer's message for the job
+    int printerState = 0;         // IPP printer-state: 3 idle, 4 processing, 5 stopped
+    QStringList printerReasons;   // printer-state-reasons ("none" left out)
+    QString printerMessage;       // printer-state-message
+    QList<SupplyLevel> supplies;  // the queue's markers and -low reasons, as CUPS last heard
 };
 
 // Asks the service about job jobId of queue, waiting at most timeoutMs. Never throws.

@@ -37,6 +37,11 @@ void PrintJobWatch::poll() {
 }
 
 void PrintJobWatch::take(const JobStatus& status) {
+    if (status.answered && (status.supplies != supplies_ || queue_ != suppliesQueue_)) {
+        suppliesQueue_ = queue_;
+        supplies_ = status.supplies;
+        emit suppliesHeard(queue_, supplies_);
+    }
     const QList<PrinterTrouble> troubles = troublesOf(status);
     if (!troubles.contains(PrinterTrouble::NotConnected))
         notConnected_.invalidate();

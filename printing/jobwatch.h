@@ -52,6 +52,9 @@ class PrintJobWatch : public QObject {
     void trouble(const QString& queue, int jobId, const TroubleReport& trouble);
     // Once per job, when it is over or no longer followed.
     void finished(const QString& queue, int jobId, JobOutcome outcome);
+    // The supplies of queue (printing/supplies.h) when an answer first tells them, and
+    // whenever they change: the watch's questions about the job bring them at no cost.
+    void suppliesHeard(const QString& queue, const QList<SupplyLevel>& supplies);
     // After each answer of the print service about the watched job has been taken (its
     // troubles told, its end seen): what the watch knows is then no older than that answer.
     void answered(const QString& queue, int jobId);
@@ -68,4 +71,6 @@ class PrintJobWatch : public QObject {
     std::future<JobStatus> answer_;
     QList<PrinterTrouble> told_;  // the kinds already told for jobId_
     QElapsedTimer notConnected_;  // since the queue last showed connecting-to-device
+    QString suppliesQueue_;       // the queue of the supplies last told, and them
+    QList<SupplyLevel> supplies_;
 };

@@ -188,6 +188,10 @@ PrintJobWatch* TFrmMain::PrintWatcher() {
                     else if (jobId != GivenUpJobId)
                         PrintJobFault(trouble.text);  // a job given up was told how to reprint
                 });
+        connect(PrintWatch, &PrintJobWatch::suppliesHeard, this,
+                [this](const QString& queue, const QList<SupplyLevel>& supplies) {
+                    NoteSupplies(queue, supplies, true);
+                });
         connect(PrintWatch, &PrintJobWatch::finished, this,
                 [this](const QString& queue, int jobId, JobOutcome outcome) {
                     // A job no longer followed keeps what was learned of it.

@@ -12,6 +12,7 @@
 #include "accounts/server.h"
 #include "platform/settings.h"
 #include "printing/stats.h"
+#include "printing/supplies.h"
 
 namespace check {
 
@@ -89,6 +90,11 @@ void checkJournal(Report& report, const QString& dir) {
         report.problem(name, QStringLiteral("cannot be read: %1").arg(journal.error()));
         return;
     }
+    for (const accounts::QueueSupplies& queue : journal.supplies())
+        if (!queue.supplies.isEmpty())
+            report.note(name, QStringLiteral("printer %1, supplies as last heard %2: %3")
+                                  .arg(queue.queue, queue.learnedAt.toString(Qt::ISODate),
+                                       supplyLevelsText(queue.supplies)));
     if (loaded.status == stats::LoadResult::Loaded) {
         const char* const papers[3] = {"A6", "A5", "A4"};
         for (int p = 1; p <= 3; ++p) {

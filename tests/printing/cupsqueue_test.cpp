@@ -426,3 +426,100 @@ TEST(PrinterTrouble, RefusalsSayWhatToDoBeforePrintingAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a queue says of its supplies, to what the attendant and the owner's tools are told.
+TEST(PrinterSupplies, LowSuppliesAreNoticedOnceInTheAttendantsWords) {
+    const struct {
+        const char* what;
+        QStringList names, types;
+        QList<int> levels, lowLevels;
+        QStringList reasons;
+        QString notice;  // empty: nothing low
+        QString levelsText;
+    } rows[] = {
+        {"a ribbon at its low level",
+         words({"Ribbon"}),
+         words({"ribbonWax"}),
+         {10},
+         {10},
+         {},
+         QStringLiteral("打印机“Eve”的色带快用完了（剩 10%），请准备新的色带。"),
+         QStringLiteral("Ribbon (ribbonWax) 10%, low at 10%: LOW")},
+        {"a ribbon above it",
+         words({"Ribbon"}),
+         words({"ribbonWax"}),
+         {11},
+         {10},
+         {},
+         QString(),
+         QStringLiteral("Ribbon (ribbonWax) 11%, low at 10%")},
+        {"no low level told: the kiosk's own",
+         words({"Black"}),
+         words({"toner"}),
+         {9},
+         {},
+         {},
+         QStringLiteral("打印机“Eve”的碳粉快用完了（剩 9%），请准备新的碳粉盒。"),
+         QStringLiteral("Black (toner) 9%: LOW")},
+        {"no figure, some left",
+         words({"Cyan ink"}),
+         words({"inkCartridge"}),
+         {-3},
+         {},
+         {},
+         QString(),
+         QStringLiteral("Cyan ink (inkCartridge) some left")},
+        {"a waste container fills up rather than runs low",
+         words({"Waste"}),
+         words({"wasteToner"}),
+         {2},
+         {10},
+         {},
+         QString(),
+         QStringLiteral("Waste (wasteToner) 2%, low at 10%")},
+        {"an ink ribbon is a ribbon, told once with the printer's reason for it",
+         words({"Ribbon"}),
+         words({"inkRibbon"}),
+         {5},
+         {10},
+         words({"marker-supply-low-warning"}),
+         QStringLiteral("打印机“Eve”的色带快用完了（剩 5%），请准备新的色带。"),
+         QStringLiteral("Ribbon (inkRibbon) 5%, low at 10%: LOW; marker-supply-low: LOW")},
+        {"paper low by a reason alone, at every level",
+         {},
+         {},
+         {},
+         {},
+         words({"media-low-report", "media-empty-error"}),
+         QStringLiteral("打印机“Eve”的纸张快用完了，请准备纸张。"),
+         QStringLiteral("media-low: LOW")},
+        {"paper and ribbon, by a reason each",
+         {},
+         {},
+         {},
+         {},
+         words({"marker-supply-low-warning", "media-low-warning"}),
+         QStringLiteral("打印机“Eve”的墨水或色带快用完了，请准备新的墨盒或色带；"
+                        "纸张快用完了，请准备纸张。"),
+         QStringLiteral("marker-supply-low: LOW; media-low: LOW")},
+        {"reasons that are not low",
+         {},
+         {},
+         {},
+         {},
+         words({"offline-report", "media-jam-error"}),
+         QString(),
+         QString()},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QList<SupplyLevel> supplies =
+            suppliesOf(r.names, r.types, r.levels, r.lowLevels, r.reasons);
+        EXPECT_EQ(supplyNotice(QStringLiteral("Eve"), supplies), r.notice);
+        EXPECT_EQ(supplyLevelsText(supplies), r.levelsText);
+    }
+}
+
+}  // namespace

@@ -104,6 +104,19 @@ cat >"$out/$name.page.$$"
 exit 0
 )sh";
 
+// A dye-sublimation printer that tells its ribbon: supplies:/LEVEL/NAME reports the ribbon at
+// LEVEL percent (low at 10) as such backends do, on standard error, and prints its page into
+// out/NAME.page.PID.
+const QByteArray kSuppliesBackend = R"sh(#!/bin/sh
+[ $# -eq 0 ] && { echo 'direct supplies "Unknown" "Velmora supplies test printer"'; exit 0; }
+out="$(dirname "$0")/../../out"
+name="${DEVICE_URI##*/}"
+level="${DEVICE_URI#supplies:/}"; level="${level%%/*}"
+echo "ATTR: marker-colors=#00FFFF#FF00FF#FFFF00 marker-names=Ribbon marker-types=ribbonWax marker-levels=$level marker-low-levels=10 marker-high-levels=100" >&2
+cat >"$out/$name.page.$$"
+exit 0
+)sh";
+
 // CUPS prints a held job again by itself after this many seconds (JobRetryInterval).
 constexpr int kRetrySeconds = 5;
 
@@ -303,7 +316,8 @@ class Scheduler {
                                       .entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
             QFile::link(f.filePath(), bin + QStringLiteral("/backend/") + f.fileName());
         for (const auto& [name, script] :
-             {std::pair{"trouble", kTroubleBackend}, std::pair{"flaky", kFlakyBackend}}) {
+             {std::pair{"trouble", kTroubleBackend}, std::pair{"flaky", kFlakyBackend},
+              std::pair{"supplies", kSuppliesBackend}}) {
             const QString path = bin + QStringLiteral("/backend/") + QLatin1String(name);
             if (!writeFile(path, script) ||
                 !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
@@ -991,6 +1005,67 @@ class Attendant {
     QTimer timer_;
     QPointer<QWidget> last_;
 };
+
+// A printer whose ribbon runs low: the attendant reads a calm line under the result (no
+// box), the journal keeps the level and the print's outcome, and the owner's tools show them;
+// a new ribbon takes the line away.
+TEST_F(PrintQueue, ALowRibbonIsNoticedWithoutABox) {
+    const QString queue = QStringLiteral("Supplies");
+    configurePrinter("Name=Supplies\r\n");
+    const auto setLevel = [&](int level) {
+        const ToolRun added =
+            scheduler->lp(QStringLiteral("lpadmin"),
+                          {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                           QStringLiteral("supplies:/%1/%2").arg(level).arg(queue)});
+        ASSERT_TRUE(added.ok) << added.output.toStdString();
+    };
+    // Prints once and waits until the watch has followed the job to its end.
+    const auto printAndFollow = [&] {
+        OutcomeLog outcomes(k.form->PrintWatcher());
+        printConfirmed();
+        const int job = watchedJob();
+        EXPECT_GT(job, 0) << "no job was submitted";
+        EXPECT_TRUE(outcomes.waitForAnswers(1000, kJobTimeoutMs)) << "the job never ended";
+        EXPECT_EQ(outcomes.list, QList<JobOutcome>{JobOutcome::Completed});
+        return job;
+    };
+    const QPoint inBand(200, 520);
+    const QColor background = k.form->Surface.pixel(inBand.x(), inBand.y());
+
+    setLevel(8);
+    const int job = printAndFollow();
+    EXPECT_EQ(k.form->SupplyNotice,
+              QStringLiteral("打印机“Supplies”的色带快用完了（剩 8%），请准备新的色带。"));
+    EXPECT_EQ(k.form->Surface.pixel(inBand.x(), inBand.y()), QColor(0xFF, 0xF4, 0xCC))
+        << "the notice's band under the result";
+    EXPECT_EQ(k.errorBoxes, QStringList()) << "a low ribbon is no error";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(journalOutcome(k, job), QStringLiteral("completed"));
+
+    // The owner's tools, on the kiosk's folder as it is now.
+    const QString tool = QStringLiteral(VELMORA_BUILD_DIR "/velmora-tool");
+    const ToolRun check = runTool(tool, {QStringLiteral("check"), k.dir.path()});
+    EXPECT_TRUE(check.output.contains(QStringLiteral("printer Supplies, supplies as last heard")) &&
+                check.output.contains(QStringLiteral("Ribbon (ribbonWax) 8%, low at 10%: LOW")))
+        << check.output.toStdString();
+    const ToolRun counts = runTool(tool, {QStringLiteral("stats"), QStringLiteral("--csv"),
+                                          k.path(QStringLiteral("out.dat"))});
+    EXPECT_TRUE(counts.output.contains(QStringLiteral("\ncounted,,,1,0,0\nprinted,,,1,0,0\n")))
+        << counts.output.toStdString();
+
+    // The next kiosk start shows the last level heard until a print tells it again.
+    k.form.reset();
+    k.create({}, [](KioskServices& s) { s.jobPollInterval = kTestPoll; });
+    k.show();
+    k.putResult(600, 400);
+    EXPECT_EQ(k.form->SupplyNotice,
+              QStringLiteral("打印机“Supplies”的色带快用完了（剩 8%），请准备新的色带。"));
+
+    setLevel(100);
+    printAndFollow();
+    EXPECT_EQ(k.form->SupplyNotice, QString()) << "a new ribbon";
+    EXPECT_EQ(k.form->Surface.pixel(inBand.x(), inBand.y()), background);
+}
 
 TEST_F(PrintQueue, AStoppedQueueGoesOnAfterTheAttendantsEnter) {
     QString why;
