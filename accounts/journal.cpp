@@ -37,7 +37,7 @@ const char* const kSchema =
     " queue TEXT NOT NULL, position INTEGER NOT NULL,"
     " name TEXT NOT NULL, type TEXT NOT NULL,"
     " level INTEGER NOT NULL, low_level INTEGER NOT NULL, reported_low INTEGER NOT NULL,"
-    " learned_at TEXT NOT NULL,"
+    " learned_at TEXT NOT NULL, sent INTEGER NOT NULL DEFAULT 0,"
     " PRIMARY KEY (queue, position));";
 
 const char* const kRowColumns =
@@ -448,11 +448,38 @@ bool Journal::recordSupplies(const QString& queue, const QList<SupplyLevel>& sup
 }
 
 std::vector<QueueSupplies> Journal::supplies() {
+    return readSupplies(false);
+}
+
+std::vector<QueueSupplies> Journal::unsentSupplies() {
+    return readSupplies(true);
+}
+
+bool Journal::markSuppliesSent(const std::vector<QueueSupplies>& queues) {
+    if (!db_ || !exec("BEGIN IMMEDIATE")) return false;
+    // Levels heard again meanwhile (another time) are still to be sent.
+    SqliteStatement s(db_, "UPDATE supplies SET sent = 1 WHERE queue = ? AND learned_at = ?");
+    for (const QueueSupplies& q : queues) {
+        s.bind(1, q.queue);
+        s.bind(2, isoTimeText(q.learnedAt));
+        if (!s.ok() || s.step() != SQLITE_DONE) {
+            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+            exec("ROLLBACK");
+            return false;
+        }
+        s.reset();
+    }
+    return exec("COMMIT");
+}
+
+std::vector<QueueSupplies> Journal::readSupplies(bool unsentOnly) {
     std::vector<QueueSupplies> queues;
     if (!db_) return queues;
-    SqliteStatement s(db_,
-                      "SELECT queue, name, type, level, low_level, reported_low, learned_at "
-                      "FROM supplies ORDER BY queue, position");
+    SqliteStatement s(db_, unsentOnly
+                               ? "SELECT queue, name, type, level, low_level, reported_low, "
+                                 "learned_at FROM supplies WHERE sent = 0 ORDER BY queue, position"
+                               : "SELECT queue, name, type, level, low_level, reported_low, "
+                                 "learned_at FROM supplies ORDER BY queue, position");
     if (!s.ok()) return queues;  // a journal of before the table
     while (s.step() == SQLITE_ROW) {
         if (queues.empty() || queues.back().queue != s.text(0))

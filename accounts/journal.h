@@ -145,6 +145,9 @@ class Journal {
     // Every queue's last supplies, by queue name; none from a journal made before the kiosk
     // kept them.
     std::vector<QueueSupplies> supplies();
+    // Those not yet on the accounts server, and after the server committed them.
+    std::vector<QueueSupplies> unsentSupplies();
+    bool markSuppliesSent(const std::vector<QueueSupplies>& queues);
 
     std::optional<JournalSummary> summary();
 
@@ -155,6 +158,7 @@ class Journal {
     bool openDatabase(const QString& path, int flags);
     bool exec(const char* sql);
     bool prepareSchema(const PaperTotals& outDatTotals);
+    std::vector<QueueSupplies> readSupplies(bool unsentOnly);
     void close();
 
     sqlite3* db_ = nullptr;

@@ -32,6 +32,15 @@ SendResult sendPending(Journal& journal, ServerConnection& connection,
         if (!journal.markOutcomesSent(rows))
             return failed(SendResult::JournalFailed, journal.error());
     }
+    // The printers' supplies last: a server made before it kept them refuses them only after
+    // the prints and their outcomes are in.
+    const std::vector<QueueSupplies> supplies = journal.unsentSupplies();
+    if (!supplies.empty()) {
+        if (!sendSupplies(connection, options.kiosk, supplies, options.hook))
+            return failed(SendResult::ServerFailed, connection.error());
+        if (!journal.markSuppliesSent(supplies))
+            return failed(SendResult::JournalFailed, journal.error());
+    }
     return result;
 }
 

@@ -31,6 +31,10 @@ const char* const kPrintInsert =
 constexpr int kOutcomeColumns = 4;
 const char* const kOutcomeInsert =
     "INSERT INTO velmora_print_outcomes (kiosk, seq, outcome, learned_at) VALUES ";
+constexpr int kSupplyColumns = 9;
+const char* const kSupplyInsert =
+    "INSERT INTO velmora_supplies (kiosk, queue, position, name, type, level, low_level, "
+    "reported_low, learned_at) VALUES ";
 // Without a conflict target: naming one needs SELECT on its columns, which a kiosk that may
 // only insert does not have. The key (kiosk, seq) is the table's only unique rule, so this
 // skips exactly the rows the server holds already.
@@ -252,6 +256,30 @@ bool sendOutcomes(ServerConnection& connection, const QString& kiosk,
         hook);
 }
 
+bool sendSupplies(ServerConnection& connection, const QString& kiosk,
+                  const std::vector<QueueSupplies>& queues,
+                  const std::function<void(SendStage)>& hook) {
+    std::vector<QString> params;
+    int rows = 0;
+    for (const QueueSupplies& q : queues)
+        for (qsizetype i = 0; i < q.supplies.size(); ++i) {
+            const SupplyLevel& l = q.supplies[i];
+            params.insert(params.end(),
+                          {kiosk, q.queue, QString::number(i), l.name, l.type,
+                           QString::number(l.level), QString::number(l.lowLevel),
+                           l.reportedLow ? QStringLiteral("true") : QStringLiteral("false"),
+                           isoTimeText(q.learnedAt)});
+            ++rows;
+        }
+    if (rows == 0) return true;
+    return sendInTransaction(
+        connection,
+        {{QString::fromLatin1(kSupplyInsert) + placeholders(rows, kSupplyColumns) +
+              QString::fromLatin1(kSkipKnown),
+          std::move(params)}},
+        hook);
+}
+
 bool createTables(ServerConnection& connection) {
     // Row rules: a kiosk's role may add rows only under its own name (the role is named as the
     // kiosk's Kiosk=); roles with SELECT (the owner's) read every row. The table's owner, who
@@ -279,6 +307,15 @@ bool createTables(ServerConnection& connection) {
         " learned_at timestamptz NOT NULL,"
         " received_at timestamptz NOT NULL DEFAULT now(),"
         " PRIMARY KEY (kiosk, seq));"
+        "CREATE TABLE IF NOT EXISTS velmora_supplies ("
+        " kiosk text NOT NULL,"
+        " queue text NOT NULL,"
+        " position smallint NOT NULL,"
+        " name text NOT NULL, type text NOT NULL,"
+        " level smallint NOT NULL, low_level smallint NOT NULL, reported_low boolean NOT NULL,"
+        " learned_at timestamptz NOT NULL,"
+        " received_at timestamptz NOT NULL DEFAULT now(),"
+        " PRIMARY KEY (kiosk, queue, learned_at, position));"
         "CREATE INDEX IF NOT EXISTS velmora_prints_printed_at ON velmora_prints (printed_at);"
         "ALTER TABLE velmora_prints ENABLE ROW LEVEL SECURITY;"
         "ALTER TABLE velmora_print_outcomes ENABLE ROW LEVEL SECURITY;"
@@ -291,6 +328,11 @@ bool createTables(ServerConnection& connection) {
         " WITH CHECK (kiosk = session_user);"
         "DROP POLICY IF EXISTS readers ON velmora_print_outcomes;"
         "CREATE POLICY readers ON velmora_print_outcomes FOR SELECT USING (true);"
+        "ALTER TABLE velmora_supplies ENABLE ROW LEVEL SECURITY;"
+        "DROP POLICY IF EXISTS own_rows ON velmora_supplies;"
+        "CREATE POLICY own_rows ON velmora_supplies FOR INSERT WITH CHECK (kiosk = session_user);"
+        "DROP POLICY IF EXISTS readers ON velmora_supplies;"
+        "CREATE POLICY readers ON velmora_supplies FOR SELECT USING (true);"
         "COMMIT;"));
 }
 
@@ -299,12 +341,37 @@ QString grantsText() {
         "-- Kiosks: one login role each, named as the kiosk's [Accounts] Kiosk=, that may only\n"
         "-- add rows under its own name; its password goes in the kiosk's ~/.pgpass.\n"
         "CREATE ROLE velmora_kiosk NOLOGIN;\n"
-        "GRANT INSERT ON velmora_prints, velmora_print_outcomes TO velmora_kiosk;\n"
+        "GRANT INSERT ON velmora_prints, velmora_print_outcomes, velmora_supplies TO "
+        "velmora_kiosk;\n"
         "-- for each kiosk:\n"
         "CREATE ROLE \"KIOSK-NAME\" LOGIN PASSWORD '...' IN ROLE velmora_kiosk;\n"
         "-- The owner: reads every kiosk's rows, changes none.\n"
         "CREATE ROLE velmora_owner LOGIN PASSWORD '...';\n"
-        "GRANT SELECT ON velmora_prints, velmora_print_outcomes TO velmora_owner;\n");
+        "GRANT SELECT ON velmora_prints, velmora_print_outcomes, velmora_supplies TO "
+        "velmora_owner;\n");
+}
+
+std::optional<std::vector<KioskSupplies>> latestSupplies(ServerConnection& connection) {
+    const auto rows = connection.query(QStringLiteral(
+        "SELECT kiosk, queue, to_char(learned_at AT TIME ZONE 'UTC', "
+        "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), name, type, level, low_level, reported_low "
+        "FROM velmora_supplies s WHERE learned_at = (SELECT max(learned_at) FROM "
+        "velmora_supplies t WHERE t.kiosk = s.kiosk AND t.queue = s.queue) "
+        "ORDER BY kiosk, queue, position"));
+    if (!rows) return std::nullopt;
+    std::vector<KioskSupplies> found;
+    for (const std::vector<QString>& r : *rows) {
+        if (found.empty() || found.back().kiosk != r[0] || found.back().queue.queue != r[1])
+            found.push_back({r[0], {r[1], QDateTime::fromString(r[2], Qt::ISODate), {}}});
+        SupplyLevel level;
+        level.name = r[3];
+        level.type = r[4];
+        level.level = r[5].toInt();
+        level.lowLevel = r[6].toInt();
+        level.reportedLow = r[7] == QLatin1String("t");
+        found.back().queue.supplies << level;
+    }
+    return found;
 }
 
 std::optional<std::vector<DayCount>> dayCounts(ServerConnection& connection, const QDate& from,

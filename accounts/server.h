@@ -85,6 +85,11 @@ bool sendOutcomes(ServerConnection& connection, const QString& kiosk,
                   const std::vector<PrintRecord>& rows,
                   const std::function<void(SendStage)>& hook = {});
 
+// The supplies the kiosk heard last of each queue; the server keeps every report.
+bool sendSupplies(ServerConnection& connection, const QString& kiosk,
+                  const std::vector<QueueSupplies>& queues,
+                  const std::function<void(SendStage)>& hook = {});
+
 // --- The owner's side (velmora-tool accounts) ---------------------------------------------
 
 // Makes the tables and their row rules; safe to run again.
@@ -100,6 +105,13 @@ struct DayCount {
     QString outcome;  // the outcome the server holds (outcomeText's words); empty when none
     int64_t count = 0;
 };
+// Each kiosk's queues with the supplies last reported of them, by kiosk and queue.
+struct KioskSupplies {
+    QString kiosk;
+    QueueSupplies queue;
+};
+std::optional<std::vector<KioskSupplies>> latestSupplies(ServerConnection& connection);
+
 // Days from..to inclusive; an invalid date leaves that side open.
 std::optional<std::vector<DayCount>> dayCounts(ServerConnection& connection, const QDate& from,
                                                const QDate& to);

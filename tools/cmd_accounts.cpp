@@ -11,6 +11,7 @@
 
 #include "accounts/journal.h"
 #include "accounts/server.h"
+#include "printing/supplies.h"
 #include "tools/chart.h"
 #include "tools/command.h"
 
@@ -231,6 +232,18 @@ int runReport(const QStringList& args) {
             f.outcomes.add(c.outcome, uint64_t(c.count));
         }
     printReport(days, o->csv);
+    if (!o->csv) {
+        // The supplies last heard, whatever the period: what to bring to which kiosk.
+        const auto supplies = accounts::latestSupplies(connection);
+        if (!supplies)
+            return fail(
+                QStringLiteral("cannot read the printers' supplies: %1").arg(connection.error()));
+        if (!supplies->empty()) std::printf("\nSupplies as last heard:\n");
+        for (const accounts::KioskSupplies& k : *supplies)
+            std::printf("%-16s %s, %s: %s\n", qPrintable(k.kiosk), qPrintable(k.queue.queue),
+                        qPrintable(k.queue.learnedAt.toString(Qt::ISODate)),
+                        qPrintable(supplyLevelsText(k.queue.supplies)));
+    }
     if (!o->chart.isEmpty()) {
         QString error;
         if (!writeKioskChart(o->chart, kioskChart(days, o->from, o->to), &error))
@@ -250,8 +263,8 @@ int runAccounts(const QStringList& args) {
 const ToolCommandRegistrar accountsCommand(
     {"accounts",
      "init CONNINFO | report CONNINFO [--from D] [--to D] [--csv] [--chart OUT]  the chain's "
-     "accounts server: make its tables; prints per kiosk by day, month and year, and how many "
-     "of them were printed",
+     "accounts server: make its tables; prints per kiosk by day, month and year, how many "
+     "of them were printed, and the printers' supplies as last heard",
      runAccounts});
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "tests/accounts/accountstest.h"
 #include "tests/support/testutil.h"
+#include "tests/tools/toolrun.h"
 
 using namespace accountstest;
 
@@ -76,6 +77,44 @@ TEST(AccountsServer, PrintsArriveOnceWithTheirOutcomes) {
     EXPECT_EQ(row[0][1], QStringLiteral("PDF"));
     EXPECT_EQ(row[0][2], QStringLiteral("102"));
     EXPECT_EQ(row[0][3].toInt(), QDateTime::currentDateTime().offsetFromUtc() / 60);
+}
+
+// The supplies a kiosk heard reach the server once each time they change; the owner's report
+// shows each kiosk's last ones.
+TEST(AccountsServer, SuppliesAsLastHeardReachTheReport) {
+    REQUIRE_CLUSTER();
+    const QString kiosk = QStringLiteral("mall-supplies");
+    addKiosk(kiosk);
+    JournalFolder f(1);
+    const auto ribbon = [](int level) {
+        SupplyLevel s;
+        s.name = QStringLiteral("Ribbon");
+        s.type = QStringLiteral("ribbonWax");
+        s.level = level;
+        s.lowLevel = 10;
+        return QList<SupplyLevel>{s};
+    };
+    const QDateTime first = QDateTime::currentDateTime().addSecs(-60);
+    ASSERT_TRUE(f.journal.recordSupplies(QStringLiteral("Selphy"), ribbon(40), first));
+    accounts::AccountsSender sender(senderOptions(f, kiosk));
+    const auto sentAll = [&] { return f.journal.unsentSupplies().empty(); };
+    EXPECT_TRUE(QTest::qWaitFor(sentAll, hangBoundMs(15000)));
+    ASSERT_TRUE(f.journal.recordSupplies(QStringLiteral("Selphy"), ribbon(8), first.addSecs(30)));
+    sender.wake();
+    EXPECT_TRUE(QTest::qWaitFor(sentAll, hangBoundMs(15000)));
+    EXPECT_EQ(asAdmin(QStringLiteral("SELECT level FROM velmora_supplies WHERE kiosk = "
+                                     "'mall-supplies' ORDER BY learned_at")),
+              (std::vector<std::vector<QString>>{{QStringLiteral("40")}, {QStringLiteral("8")}}));
+
+    const ToolRun report =
+        runTool({QStringLiteral("accounts"), QStringLiteral("report"), cluster().conninfo()});
+    ASSERT_EQ(report.exitCode, 0) << report.errors.toStdString();
+    const QString said = report.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(said.contains(QStringLiteral("mall-supplies    Selphy, ") +
+                              first.addSecs(30).toUTC().toString(Qt::ISODate) +
+                              QStringLiteral(": Ribbon (ribbonWax) 8%, low at 10%: LOW")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QLatin1String("40%"))) << "only the last levels";
 }
 
 TEST(AccountsServer, ServerDownAtPrintTimeThenBackAndKilledInTheMiddleOfABatch) {
