@@ -36,8 +36,9 @@ const char* const kSupplyInsert =
     "INSERT INTO velmora_supplies (kiosk, queue, position, name, type, level, low_level, "
     "reported_low, learned_at) VALUES ";
 // Without a conflict target: naming one needs SELECT on its columns, which a kiosk that may
-// only insert does not have. The key (kiosk, seq) is the table's only unique rule, so this
-// skips exactly the rows the server holds already.
+// only insert does not have. Each table's key is its only unique rule ((kiosk, seq) for a
+// print, with learned_at for an outcome and with queue, learned_at and position for a
+// supply), so this skips exactly the rows the server holds already.
 const char* const kSkipKnown = " ON CONFLICT DO NOTHING";
 
 QString placeholders(int rows, int columns) {
@@ -306,7 +307,17 @@ bool createTables(ServerConnection& connection) {
         " outcome text NOT NULL,"
         " learned_at timestamptz NOT NULL,"
         " received_at timestamptz NOT NULL DEFAULT now(),"
-        " PRIMARY KEY (kiosk, seq));"
+        " PRIMARY KEY (kiosk, seq, learned_at));"
+        // A job's outcome can change after it was sent (trouble, then the page came out): each
+        // one is kept, and the latest counts. A table made with one outcome a print gets the
+        // key that keeps them all.
+        "DO $$ BEGIN"
+        " IF (SELECT indnatts FROM pg_index WHERE indrelid = 'velmora_print_outcomes'::regclass"
+        " AND indisprimary) = 2 THEN"
+        "  ALTER TABLE velmora_print_outcomes DROP CONSTRAINT velmora_print_outcomes_pkey;"
+        "  ALTER TABLE velmora_print_outcomes ADD PRIMARY KEY (kiosk, seq, learned_at);"
+        " END IF;"
+        " END $$;"
         "CREATE TABLE IF NOT EXISTS velmora_supplies ("
         " kiosk text NOT NULL,"
         " queue text NOT NULL,"
@@ -381,7 +392,9 @@ std::optional<std::vector<DayCount>> dayCounts(ServerConnection& connection, con
         "((printed_at AT TIME ZONE 'UTC') + utc_offset_minutes * interval '1 minute')::date");
     const auto rows = connection.query(
         QStringLiteral("SELECT kiosk, to_char(%1, 'YYYY-MM-DD'), paper, outcome, count(*) FROM "
-                       "velmora_prints LEFT JOIN velmora_print_outcomes USING (kiosk, seq) "
+                       "velmora_prints p LEFT JOIN LATERAL (SELECT outcome FROM "
+                       "velmora_print_outcomes o WHERE o.kiosk = p.kiosk AND o.seq = p.seq "
+                       "ORDER BY learned_at DESC LIMIT 1) latest ON true "
                        "WHERE ($1::date IS NULL OR %1 >= $1::date) AND "
                        "($2::date IS NULL OR %1 <= $2::date) GROUP BY 1, 2, 3, 4 "
                        "ORDER BY 1, 2, 3, 4")

@@ -309,12 +309,15 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
         " ('rep-east', 3, '2026-01-01T09:00:00+08:00', 480, 1),"
         " ('rep-west', 1, '2026-01-01T10:00:00+00:00', 0, 3),"
         " ('rep-west', 2, '2026-02-03T10:00:00+00:00', 0, 3)) AS v(k, s, t, o, p)"));
-    // What became of them: east's first printed, its second canceled at the printer, west's
-    // first aborted, and trouble the last word of east's third; west's second has none.
-    asAdmin(QStringLiteral(
-        "INSERT INTO velmora_print_outcomes (kiosk, seq, outcome, learned_at) VALUES"
-        " ('rep-east', 1, 'completed', now()), ('rep-east', 2, 'canceled', now()),"
-        " ('rep-east', 3, 'fault: Paper jam.', now()), ('rep-west', 1, 'aborted', now())"));
+    // What became of them: east's first printed, its second canceled at the printer, its
+    // third printed after a jam (the latest outcome counts), west's first aborted; west's
+    // second has none.
+    asAdmin(
+        QStringLiteral("INSERT INTO velmora_print_outcomes (kiosk, seq, outcome, learned_at) VALUES"
+                       " ('rep-east', 1, 'completed', now()), ('rep-east', 2, 'canceled', now()),"
+                       " ('rep-east', 3, 'fault: Paper jam.', now()),"
+                       " ('rep-east', 3, 'completed', now() + interval '1 minute'),"
+                       " ('rep-west', 1, 'aborted', now())"));
     const QString server = cluster().conninfo();
     const ToolRun csv =
         runTool({QStringLiteral("accounts"), QStringLiteral("report"), server,
@@ -326,17 +329,17 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
         QStringLiteral("rep-east,2025,,,1,0,0,1,1,0,0"),
         QStringLiteral("rep-east,2025,12,,1,0,0,1,1,0,0"),
         QStringLiteral("rep-east,2025,12,31,1,0,0,1,1,0,0"),
-        QStringLiteral("rep-east,2026,,,1,1,0,2,0,1,1"),
-        QStringLiteral("rep-east,2026,1,,1,1,0,2,0,1,1"),
-        QStringLiteral("rep-east,2026,1,1,1,1,0,2,0,1,1"),
-        QStringLiteral("rep-east,total,,,2,1,0,3,1,1,1"),
+        QStringLiteral("rep-east,2026,,,1,1,0,2,1,1,0"),
+        QStringLiteral("rep-east,2026,1,,1,1,0,2,1,1,0"),
+        QStringLiteral("rep-east,2026,1,1,1,1,0,2,1,1,0"),
+        QStringLiteral("rep-east,total,,,2,1,0,3,2,1,0"),
         QStringLiteral("rep-west,2026,,,0,0,2,2,0,1,1"),
         QStringLiteral("rep-west,2026,1,,0,0,1,1,0,1,0"),
         QStringLiteral("rep-west,2026,1,1,0,0,1,1,0,1,0"),
         QStringLiteral("rep-west,2026,2,,0,0,1,1,0,0,1"),
         QStringLiteral("rep-west,2026,2,3,0,0,1,1,0,0,1"),
         QStringLiteral("rep-west,total,,,0,0,2,2,0,1,1"),
-        QStringLiteral("all,total,,,2,1,2,5,1,2,2"),
+        QStringLiteral("all,total,,,2,1,2,5,2,2,1"),
     };
     EXPECT_EQ(csv.lines, expected);
 
@@ -351,7 +354,7 @@ TEST(AccountsTool, ReportAndChartPerKioskDayMonthAndYear) {
         ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
         EXPECT_TRUE(run.lines.contains(QStringLiteral(
             "All kiosks       total                      1          1          1          3"
-            "          0          2          1")))
+            "          1          2          0")))
             << run.lines.join(QLatin1Char('\n')).toStdString();
         if (chart.endsWith(QLatin1String(".svg"))) {
             EXPECT_TRUE(readFile(chart).contains("rep-west: 1"));

@@ -69,6 +69,25 @@ TEST(AccountsServer, PrintsArriveOnceWithTheirOutcomes) {
                    rows[0][1] == QLatin1String("completed");
         },
         15000));
+    // An outcome that changes after it went (trouble, then the page came out) arrives too.
+    const auto outcomesOf3 = [] {
+        return asAdmin(
+            QStringLiteral("SELECT outcome FROM velmora_print_outcomes WHERE kiosk = "
+                           "'mall-arrive' AND seq = 3 ORDER BY learned_at"));
+    };
+    const QDateTime jammed = QDateTime::currentDateTime();
+    ASSERT_TRUE(f.journal.recordOutcome(QStringLiteral("PDF"), 102,
+                                        QStringLiteral("fault: Paper jam."), jammed));
+    sender.wake();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcomesOf3().size() == 1; }, hangBoundMs(15000)));
+    ASSERT_TRUE(f.journal.recordOutcome(QStringLiteral("PDF"), 102, QStringLiteral("completed"),
+                                        jammed.addSecs(20)));
+    sender.wake();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcomesOf3().size() == 2; }, hangBoundMs(15000)));
+    EXPECT_EQ(outcomesOf3(),
+              (std::vector<std::vector<QString>>{{QStringLiteral("fault: Paper jam.")},
+                                                 {QStringLiteral("completed")}}));
+
     const auto row = asAdmin(QStringLiteral(
         "SELECT paper, queue, job_id, utc_offset_minutes FROM velmora_prints WHERE kiosk = "
         "'mall-arrive' AND seq = 3"));
@@ -77,6 +96,30 @@ TEST(AccountsServer, PrintsArriveOnceWithTheirOutcomes) {
     EXPECT_EQ(row[0][1], QStringLiteral("PDF"));
     EXPECT_EQ(row[0][2], QStringLiteral("102"));
     EXPECT_EQ(row[0][3].toInt(), QDateTime::currentDateTime().offsetFromUtc() / 60);
+}
+
+// A server made when a print kept one outcome gets the key that keeps every one at the next
+// `accounts init`; its rows stay.
+TEST(AccountsServer, InitAgainKeepsEveryOutcomeOfAPrint) {
+    REQUIRE_CLUSTER();
+    asAdmin(QStringLiteral("CREATE SCHEMA one_outcome"));
+    asAdmin(QStringLiteral(
+        "CREATE TABLE one_outcome.velmora_print_outcomes (kiosk text NOT NULL, seq bigint NOT "
+        "NULL, outcome text NOT NULL, learned_at timestamptz NOT NULL, received_at timestamptz "
+        "NOT NULL DEFAULT now(), PRIMARY KEY (kiosk, seq))"));
+    asAdmin(
+        QStringLiteral("INSERT INTO one_outcome.velmora_print_outcomes VALUES ('old', 1, "
+                       "'fault: Paper jam.', now())"));
+    accounts::ServerConnection owner;
+    ASSERT_TRUE(owner.connect(cluster().conninfo(), {})) << owner.error().toStdString();
+    ASSERT_TRUE(owner.exec(QStringLiteral("SET search_path = one_outcome")));
+    ASSERT_TRUE(accounts::createTables(owner)) << owner.error().toStdString();
+    ASSERT_TRUE(accounts::createTables(owner)) << "again: " << owner.error().toStdString();
+    asAdmin(
+        QStringLiteral("INSERT INTO one_outcome.velmora_print_outcomes VALUES ('old', 1, "
+                       "'completed', now() + interval '1 minute')"));
+    EXPECT_EQ(asAdmin(QStringLiteral("SELECT count(*) FROM one_outcome.velmora_print_outcomes")),
+              (std::vector<std::vector<QString>>{{QStringLiteral("2")}}));
 }
 
 // The supplies a kiosk heard reach the server once each time they change; the owner's report
