@@ -47,8 +47,10 @@ int runInit(const QStringList& args) {
     if (!connectTo(connection, args[0])) return 1;
     if (!accounts::createTables(connection))
         return fail(QStringLiteral("cannot make the tables: %1").arg(connection.error()));
-    std::printf("velmora_prints and velmora_print_outcomes are ready. Give the roles with:\n\n%s",
-                qPrintable(accounts::grantsText()));
+    std::printf(
+        "velmora_prints, velmora_print_outcomes and velmora_supplies are ready. Give the roles "
+        "with:\n\n%s",
+        qPrintable(accounts::grantsText()));
     return 0;
 }
 
