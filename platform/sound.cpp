@@ -1,7 +1,8 @@
 #include "platform/sound.h"
 
-#include <cstdint>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <gst/gst.h>
@@ -12,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QTimer>
+#include <QObject>
 #include <QUrl>
 
 #include "platform/errorbox.h"
@@ -35,36 +36,41 @@ void checkWaveFile(const QString& path) {
                          QStringLiteral("%1 cannot be played: %2").arg(path, problem));
 }
 
+// GStreamer's objects, released with their reference.
+struct GstUnref {
+    void operator()(gpointer object) const { gst_object_unref(object); }
+};
+template <typename T>
+using GstOwned = std::unique_ptr<T, GstUnref>;
+
 // Both players play through a GStreamer playbin of their own. Qt Multimedia 6.4's player on
-// GStreamer cannot play a clip again for long: it forces the system clock on its pipeline,
-// so the sound server's sink slaves its ring buffer to that clock; after the end of the clip
-// (or a stop), the pause, the seek to 0 and play, the sink reads a stale clock, computes a
-// skew of millions of hours, drops every other buffer as late and writes the rest far ahead,
-// so the position freezes within a second, no end of stream ever comes and the player stays
-// "playing" in silence (after two to four plays of the invitation, at once for the short
-// sounds). Here the pipeline keeps the sink's own clock, and every play starts a fresh stream
-// from the ready state.
+// GStreamer could not play a clip again for long: it forced the system clock on its pipeline,
+// so the sound server's sink slaved its ring buffer to that clock; after the end of the clip
+// (or a stop), the pause, the seek to 0 and play, the sink read a stale clock, computed a skew
+// of millions of hours, dropped every other buffer as late and wrote the rest far ahead, so
+// the position froze within a second, no end of stream ever came and the player stayed
+// "playing" in silence. Here the pipeline keeps the sink's own clock, and every play starts a
+// fresh stream from the ready state.
 class ClipPipeline {
   public:
-    // onRefusal receives GStreamer's text of each error the pipeline reports while playing.
+    // onRefusal receives GStreamer's text of the first error the pipeline reports in a play.
     explicit ClipPipeline(std::function<void(const QString&)> onRefusal)
         : onRefusal_(std::move(onRefusal)) {
         gst_init(nullptr, nullptr);
-        playbin_ = gst_element_factory_make("playbin", nullptr);
-        if (playbin_) {
-            gst_object_ref_sink(playbin_);
-            // Sound only: no window, no subtitles, volume in software.
-            constexpr guint kAudio = 0x2, kSoftVolume = 0x10;
-            g_object_set(playbin_, "flags", kAudio | kSoftVolume, nullptr);
-            bus_ = gst_element_get_bus(playbin_);
-        }
-        QObject::connect(&busPoll_, &QTimer::timeout, [this] { readBus(); });
+        playbin_.reset(gst_element_factory_make("playbin", nullptr));
+        if (!playbin_) return;
+        gst_object_ref_sink(playbin_.get());
+        // Sound only: no window, no subtitles, volume in software.
+        constexpr guint kAudio = 0x2, kSoftVolume = 0x10;
+        g_object_set(playbin_.get(), "flags", kAudio | kSoftVolume, nullptr);
+        bus_.reset(gst_element_get_bus(playbin_.get()));
+        gst_bus_set_sync_handler(bus_.get(), &ClipPipeline::onMessage, this, nullptr);
     }
     ~ClipPipeline() {
         if (!playbin_) return;
-        gst_element_set_state(playbin_, GST_STATE_NULL);
-        gst_object_unref(bus_);
-        gst_object_unref(playbin_);
+        // The streaming threads end here; the handler is called no more.
+        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
     }
     ClipPipeline(const ClipPipeline&) = delete;
     ClipPipeline& operator=(const ClipPipeline&) = delete;
@@ -74,56 +80,72 @@ class ClipPipeline {
     // Closes whatever was open and opens the clip, ready to play from its start.
     void setClip(const QString& path) {
         halt();
-        gst_element_set_state(playbin_, GST_STATE_NULL);
-        g_object_set(playbin_, "uri", QUrl::fromLocalFile(path).toEncoded().constData(), nullptr);
-        gst_element_set_state(playbin_, GST_STATE_READY);
+        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        g_object_set(playbin_.get(), "uri", QUrl::fromLocalFile(path).toEncoded().constData(),
+                     nullptr);
+        gst_element_set_state(playbin_.get(), GST_STATE_READY);
     }
     void start() {
         if (!playbin_ || playing_) return;
-        gst_bus_set_flushing(bus_, TRUE);  // an end or refusal of an earlier play is past
-        gst_bus_set_flushing(bus_, FALSE);
         playing_ = true;
-        busPoll_.start(kBusPollMs);
-        if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-            readBus();  // the refusal is on the bus already
+        // A refusal found here reaches ended() from the event loop. A clip refused once fails
+        // the state change at once, with no message on the bus: that ends the play as well
+        // (after the bus's own word on it, when there is one), or it would stay "playing" in
+        // silence and never be tried again.
+        if (gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            const unsigned play = play_;
+            QMetaObject::invokeMethod(
+                &receiver_,
+                [this, play] { ended(play, QStringLiteral("GStreamer cannot start playing it")); },
+                Qt::QueuedConnection);
+        }
     }
     void rewind() {
         // A stream in the ready state starts at the beginning anyway.
         if (playing_)
-            gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
+            gst_element_seek_simple(playbin_.get(), GST_FORMAT_TIME,
                                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), 0);
     }
     // Stops and closes the sound server's stream.
     void halt() {
         playing_ = false;
-        busPoll_.stop();
-        if (playbin_) gst_element_set_state(playbin_, GST_STATE_READY);
+        ++play_;  // what the bus still says of this play is past
+        if (playbin_) gst_element_set_state(playbin_.get(), GST_STATE_READY);
     }
 
   private:
-    static constexpr int kBusPollMs = 50;
-
-    // The end of the clip and the refusals arrive as bus messages; either ends the play.
-    void readBus() {
-        while (GstMessage* message = gst_bus_pop_filtered(
-                   bus_, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
-            QString problem;
-            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-                GError* error = nullptr;
-                gst_message_parse_error(message, &error, nullptr);
-                problem = QString::fromUtf8(error ? error->message : "unknown error");
-                g_clear_error(&error);
-            }
-            gst_message_unref(message);
-            halt();
-            if (!problem.isEmpty()) onRefusal_(problem);
+    // Called by the thread that posts the message (a streaming thread, or this one during a
+    // state change): the end of the clip and the refusals are handed to the event loop, with
+    // the play they belong to; nothing is kept on the bus.
+    static GstBusSyncReply onMessage(GstBus* /*bus*/, GstMessage* message, gpointer data) {
+        auto* self = static_cast<ClipPipeline*>(data);
+        const GstMessageType type = GST_MESSAGE_TYPE(message);
+        if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR) return GST_BUS_DROP;
+        QString problem;
+        if (type == GST_MESSAGE_ERROR) {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            problem = QString::fromUtf8(error ? error->message : "unknown error");
+            g_clear_error(&error);
         }
+        const unsigned play = self->play_;
+        QMetaObject::invokeMethod(
+            &self->receiver_, [self, play, problem] { self->ended(play, problem); },
+            Qt::QueuedConnection);
+        return GST_BUS_DROP;
+    }
+    // The end of the clip or a refusal ends the play it came from.
+    void ended(unsigned play, const QString& problem) {
+        if (play != play_ || !playing_) return;
+        halt();
+        if (!problem.isEmpty()) onRefusal_(problem);
     }
 
     std::function<void(const QString&)> onRefusal_;
-    GstElement* playbin_ = nullptr;
-    GstBus* bus_ = nullptr;
-    QTimer busPoll_;
+    GstOwned<GstElement> playbin_;
+    GstOwned<GstBus> bus_;
+    QObject receiver_;  // the event loop's end of the bus; its pending calls die with it
+    std::atomic<unsigned> play_{0};
     bool playing_ = false;
 };
 
@@ -131,8 +153,8 @@ class GstSpeechPlayer final : public SpeechPlayer {
   public:
     GstSpeechPlayer()
         : pipeline_([this](const QString& problem) {
-              // The media system may raise several errors for one fault; the attendant sees
-              // one box for each open.
+              // The media system may raise several errors for one fault, and the replay timer
+              // tries the clip again every second; the attendant sees one box for each open.
               if (reported_) return;
               reported_ = true;
               showErrorBox(QStringLiteral("声音文件 %1 无法播放：请换一个能播放的 WAV 文件"
