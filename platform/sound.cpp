@@ -63,6 +63,17 @@ class ClipPipeline {
         // Sound only: no window, no subtitles, volume in software.
         constexpr guint kAudio = 0x2, kSoftVolume = 0x10;
         g_object_set(playbin_.get(), "flags", kAudio | kSoftVolume, nullptr);
+        // The sound server does not sound the first 10 to 30 ms of a new stream: measured at
+        // a PulseAudio null sink's monitor, with paplay as with this pipeline, a 30 ms click
+        // kept only its faint tail (the beginning, not the end, was missing; keeping the
+        // stream open longer after the end changed nothing). The sink's clock offset places
+        // every clip that much after the stream's start, so the stream begins with silence
+        // and the clip sounds whole (as it did with 100 ms of silence in the file); the end of
+        // stream waits for the offset too.
+        if (GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr)) {
+            g_object_set(sink, "ts-offset", gint64(kLeadMs) * GST_MSECOND, nullptr);
+            g_object_set(playbin_.get(), "audio-sink", sink, nullptr);  // takes the sink
+        }
         bus_.reset(gst_element_get_bus(playbin_.get()));
         gst_bus_set_sync_handler(bus_.get(), &ClipPipeline::onMessage, this, nullptr);
     }
@@ -114,6 +125,8 @@ class ClipPipeline {
     }
 
   private:
+    static constexpr int kLeadMs = 60;
+
     // Called by the thread that posts the message (a streaming thread, or this one during a
     // state change): the end of the clip and the refusals are handed to the event loop, with
     // the play they belong to; nothing is kept on the bus.

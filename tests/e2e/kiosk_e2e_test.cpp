@@ -1373,6 +1373,70 @@ TEST_F(KioskListening, AnImaAdpcmClipPlaysAndRepeats) {
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
 }
 
+// A tick: a 660 Hz tone at half the full scale that dies away within a few milliseconds, as
+// a button's click does, so most of its sound is in its first milliseconds.
+std::vector<int16_t> tickSamples(int ms) {
+    std::vector<int16_t> samples(size_t(kClipRate) * size_t(ms) / 1000);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / kClipRate;
+        samples[i] = int16_t(16000 * std::exp(-t * 150) * std::sin(2 * M_PI * 660 * t));
+    }
+    return samples;
+}
+
+// The sum of the squared samples of 16-bit mono audio at rate, from fromMs to toMs.
+double soundEnergy(const QByteArray& samples, int rate, qint64 fromMs, qint64 toMs) {
+    double energy = 0;
+    const qsizetype first = fromMs * rate / 1000,
+                    last = std::min(toMs * rate / 1000, samples.size() / 2);
+    for (qsizetype i = first; i < last; ++i) {
+        const double value = double(int16_t(uint16_t(uint8_t(samples[2 * i])) |
+                                            uint16_t(uint8_t(samples[2 * i + 1]) << 8)));
+        energy += value * value;
+    }
+    return energy;
+}
+
+// A button's click sounds whole at the null sink whatever its length, its first milliseconds
+// included (the sound server used to swallow the start of a new stream, and with it all but
+// the faint tail of a 30 ms click). No invitation, and no hover sound: a missing button.wav
+// gives the X bell, which Xvfb does not sound.
+TEST_F(KioskListening, AButtonsClickIsHeardWhole) {
+    ASSERT_TRUE(QFile::remove(d.file(QStringLiteral("speak.wav"))));
+    ASSERT_TRUE(QFile::remove(d.file(QStringLiteral("button.wav"))));
+    ASSERT_TRUE(d.startRecording()) << d.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(start());
+    // Button 5 (next board) does nothing on the start screen.
+    const QPoint button(10 + 67, 65 + 50 * 4 + 23);
+    for (const int ms : {10, 30, 160}) {
+        const std::vector<int16_t> tick = tickSamples(ms);
+        ASSERT_TRUE(writeFile(d.file(QStringLiteral("click.wav")), pcmClip(tick)));
+        const QByteArray clip = pcmClip(tick).mid(44);
+        // Resampled to the recording's rate, the clip keeps its energy per second.
+        const double expected = soundEnergy(clip, kClipRate, 0, ms) * kRecordingRate / kClipRate;
+        const qint64 pressMs = d.recordedMs();
+        ASSERT_TRUE(d.clickInWindow(d.kioskWindow(), button));
+        QList<SoundSpan> heard = waitForSpans(1, pressMs, 10000);
+        ASSERT_FALSE(heard.isEmpty()) << ms << " ms click: nothing heard";
+        // The whole click, and the silence after it.
+        QElapsedTimer timer;
+        timer.start();
+        while (d.recordedMs() < heard[0].startMs + ms + 300 && timer.elapsed() < hangBoundMs(5000))
+            QThread::msleep(50);
+        heard = waitForSpans(1, pressMs, 0);
+        ASSERT_EQ(heard.size(), 1) << ms << " ms click, heard:" << describe(heard);
+        // The span is found by 10 ms windows: some of the window before it, and the next.
+        const double energy =
+            soundEnergy(d.recording(), kRecordingRate, heard[0].startMs - 10, heard[0].endMs + 10);
+        std::printf("%d ms click: %.3g of its %.3g heard\n", ms, energy, expected);
+        std::fflush(stdout);
+        EXPECT_GT(energy, 0.7 * expected) << ms << " ms click: part of it was not heard";
+        EXPECT_LT(energy, 1.3 * expected) << ms << " ms click: more than the click was heard";
+    }
+    EXPECT_TRUE(d.errorBoxes().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(exitKiosk());
+}
+
 int soakMinutes() {
     bool ok = false;
     const int minutes = qEnvironmentVariableIntValue("VELMORA_SOUND_SOAK_MINUTES", &ok);
