@@ -20,7 +20,13 @@
 uint8_t PaperType = 1;
 
 namespace {
-constexpr int kReplayInterval = 1000;
+// The replay timer looks twice a second. The end of the clip reaches the kiosk, and the
+// replay the listener, each later by the sound server's latency (from a tenth to half a second
+// measured at a null sink on a busy machine), so a look once a second left a pause of one
+// second and that latency whenever the clip's length fell just short of whole seconds: over a
+// second after most plays of a 930 ms clip, once 2.1 s. Twice a second keeps the pause within a
+// second for a latency up to half a second.
+constexpr int kReplayInterval = 500;
 
 // An error must not leave a slot through Qt's signal emission, so a timer's command shows
 // its error in the standard box here, as the event dispatch does for every other command.

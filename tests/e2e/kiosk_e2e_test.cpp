@@ -1321,11 +1321,11 @@ std::string describe(const QList<SoundSpan>& spans) {
 // again. Heard at the sound server's null sink.
 TEST_F(KioskListening, InvitationRepeatsUntilACountedCommandAndAfterTheIdleTime) {
     constexpr int kToneMs = 400, kSilenceMs = 300, kIdleMs = 6000;
-    constexpr int kReplayMs = 1000;  // the replay timer's period
+    constexpr int kPauseMs = 1000;  // the longest pause after the clip's end
     d.setKioskEnvironment(QStringLiteral("VELMORA_TEST_IDLE_MS"), QString::number(kIdleMs));
     ASSERT_NO_FATAL_FAILURE(startListening(pcmClip(toneSamples(kToneMs, kSilenceMs))));
 
-    // The start and ten replays, each whole, none more than a replay period after the clip
+    // The start and ten replays, each whole, none more than a second after the clip's end
     // (the twelfth is awaited so that the eleventh is over).
     const QList<SoundSpan> inviting = waitForSpans(12, 0, 60000);
     ASSERT_GE(inviting.size(), 12) << "heard:" << describe(inviting);
@@ -1333,7 +1333,7 @@ TEST_F(KioskListening, InvitationRepeatsUntilACountedCommandAndAfterTheIdleTime)
         EXPECT_GE(inviting[i].endMs - inviting[i].startMs, kToneMs - 60) << describe(inviting);
         if (i > 0) {
             EXPECT_LE(inviting[i].startMs - inviting[i - 1].startMs,
-                      kToneMs + kSilenceMs + kReplayMs + hangBoundMs(300))
+                      kToneMs + kSilenceMs + kPauseMs + hangBoundMs(300))
                 << "replay " << i << " came late:" << describe(inviting);
         }
     }
@@ -1358,7 +1358,7 @@ TEST_F(KioskListening, InvitationRepeatsUntilACountedCommandAndAfterTheIdleTime)
                           << span.endMs - commandMs << " ms after the command";
     EXPECT_GE(returned[0].startMs, commandMs + kIdleMs - 1000);
     EXPECT_LE(returned[1].startMs - returned[0].startMs,
-              kToneMs + kSilenceMs + kReplayMs + hangBoundMs(300));
+              kToneMs + kSilenceMs + kPauseMs + hangBoundMs(300));
     EXPECT_GE(returned[0].endMs - returned[0].startMs, kToneMs - 60) << describe(returned);
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
 }
