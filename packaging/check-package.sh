@@ -58,8 +58,8 @@ for program in velmora velmora-tool; do
         linked+=("$soname")
     done < <(LC_ALL=C readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 done
-for soname in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6 libQt6Multimedia.so.6 \
-    libQt6Svg.so.6 libjpeg.so.62 libcups.so.2 libsqlite3.so.0 libpq.so.5 libgstreamer-1.0.so.0 \
+for soname in libQt6Core.so.6 libQt6Gui.so.6 libQt6Widgets.so.6 libQt6Svg.so.6 \
+    libjpeg.so.62 libcups.so.2 libsqlite3.so.0 libpq.so.5 libgstreamer-1.0.so.0 \
     libgstapp-1.0.so.0; do
     [[ " ${linked[*]} " == *" $soname "* ]] || fail "neither packaged program links $soname"
 done

@@ -8,11 +8,9 @@
 #include <gst/gst.h>
 
 #include <QApplication>
-#include <QAudioDevice>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QObject>
 #include <QUrl>
 
@@ -182,7 +180,7 @@ class GstSpeechPlayer final : public SpeechPlayer {
         reported_ = false;
         // Without any audio output the pipeline would play into nothing without a word; the
         // device refuses the clip.
-        if (QMediaDevices::audioOutputs().isEmpty())
+        if (!hasAudioOutput())
             throw KioskError(
                 QStringLiteral("没有声音输出设备，声音文件 %1 无法播放。请接好音箱，检查声音设置"
                                "（或请技术人员检查声音服务），然后重新启动本机。")
@@ -233,6 +231,30 @@ class GstClickSound final : public ClickSound {
 };
 
 }  // namespace
+
+// GStreamer's device providers answer: the sound server's (PulseAudio, or PipeWire's) lists its
+// sinks; ALSA's, where gstreamer1.0-alsa is installed, the sound cards. Each is started here
+// rather than through a device monitor: a monitor asks a provider that cannot start (no sound
+// server) to probe instead, and GStreamer 1.22's PulseAudio probe then leaks its client
+// context (found by LeakSanitizer).
+bool hasAudioOutput() {
+    gst_init(nullptr, nullptr);
+    GList* factories = gst_device_provider_factory_list_get_device_providers(GST_RANK_MARGINAL);
+    bool found = false;
+    for (GList* f = factories; f && !found; f = f->next) {
+        auto* factory = static_cast<GstDeviceProviderFactory*>(f->data);
+        if (!gst_device_provider_factory_has_classes(factory, "Audio/Sink")) continue;
+        const GstOwned<GstDeviceProvider> provider(gst_device_provider_factory_get(factory));
+        if (!provider || !gst_device_provider_start(provider.get())) continue;
+        GList* devices = gst_device_provider_get_devices(provider.get());
+        for (GList* d = devices; d && !found; d = d->next)
+            found = gst_device_has_classes(static_cast<GstDevice*>(d->data), "Audio/Sink");
+        g_list_free_full(devices, gst_object_unref);
+        gst_device_provider_stop(provider.get());
+    }
+    gst_plugin_feature_list_free(factories);
+    return found;
+}
 
 std::unique_ptr<SpeechPlayer> makeMediaSpeechPlayer() {
     return std::make_unique<GstSpeechPlayer>();

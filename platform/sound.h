@@ -26,6 +26,9 @@ class ClickSound {
     virtual void play(const QString& path) = 0;
 };
 
+// Whether the media system finds any audio output: a sound server's sink or a sound card.
+bool hasAudioOutput();
+
 // The real players, each over a GStreamer pipeline of its own. The speech player reports a
 // refused clip once per open: by the exception of open, or, for a fault the media system
 // finds only while playing, by one error box. The short sounds report nothing; a missing

@@ -20,9 +20,11 @@ esac
 
 packages=(
     build-essential cmake ninja-build lld pkg-config file lintian
-    qt6-base-dev qt6-multimedia-dev qt6-svg-dev libjpeg62-turbo-dev libxkbcommon-dev libxcb1-dev
+    qt6-base-dev qt6-svg-dev libjpeg62-turbo-dev libxkbcommon-dev libxcb1-dev
     libfontconfig-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    # Qt Multimedia: the reference video frames of the capture tests and benchmarks only
+    qt6-multimedia-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     qt6-translations-l10n fonts-arphic-uming
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

@@ -8,12 +8,10 @@
 #include <cstring>
 #include <functional>
 
-#include <QAudioDevice>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QMediaDevices>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,9 +132,8 @@ TEST(AttendantTexts, EveryFileAndDeviceFaultInChinese) {
     // The sound device: without one every clip is refused; with one, a clip that is not one.
     const QString clip = at("speak.wav");
     ASSERT_TRUE(writeFile(clip, QByteArray("RIFF\x04\0\0\0AVI ", 12)));
-    expectAttendantText(
-        QMediaDevices::audioOutputs().isEmpty() ? "no sound device" : "a clip that is not a wave",
-        caught([&] { makeMediaSpeechPlayer()->open(clip); }, clip));
+    expectAttendantText(hasAudioOutput() ? "a clip that is not a wave" : "no sound device",
+                        caught([&] { makeMediaSpeechPlayer()->open(clip); }, clip));
 
     // A snapshot the disk does not take: the attendant hears it at once, not at the print.
     CameraKiosk camera;

@@ -1,6 +1,4 @@
-#include <QAudioDevice>
 #include <QBuffer>
-#include <QMediaDevices>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,8 +93,7 @@ TEST(WaveClip, ProblemsReadFromTheChunks) {
 // Without any audio output the player refuses the clip when it opens it, with a text of
 // its own; a machine with a sound device cannot show this.
 TEST(SpeechPlayer, NoAudioOutputRefusesTheOpen) {
-    if (!QMediaDevices::audioOutputs().isEmpty())
-        GTEST_SKIP() << "this machine has an audio output";
+    if (hasAudioOutput()) GTEST_SKIP() << "this machine has an audio output";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("speak.wav"));
     ASSERT_TRUE(writeFile(path, riff(chunk("fmt ", kPcm) + kData)));
