@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QUrl>
+#include <QtDebug>
 
 #include "platform/errorbox.h"
 #include "platform/errors.h"
@@ -164,8 +165,10 @@ class GstSpeechPlayer final : public SpeechPlayer {
   public:
     GstSpeechPlayer()
         : pipeline_([this](const QString& problem) {
-              // The media system may raise several errors for one fault, and the replay timer
-              // tries the clip again every second; the attendant sees one box for each open.
+              // Every refusal goes to the kiosk's output. The attendant sees one box for each
+              // open, not one for every replay the replay timer tries.
+              qWarning().noquote() << QStringLiteral("The clip %1 was refused while playing: %2")
+                                          .arg(path_, problem);
               if (reported_) return;
               reported_ = true;
               showErrorBox(QStringLiteral("声音文件 %1 无法播放：请换一个能播放的 WAV 文件"

@@ -473,6 +473,8 @@ int Desktop::waitForExit(int timeoutMs) {
 }
 
 QString Desktop::kioskOutput() {
+    // Without an event loop here, the process reads its pipe only when asked to wait.
+    if (kiosk_ && kiosk_->state() == QProcess::Running) kiosk_->waitForReadyRead(0);
     if (kiosk_) kioskLog_ += QString::fromLocal8Bit(kiosk_->readAll());
     return kioskLog_;
 }

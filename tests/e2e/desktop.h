@@ -105,6 +105,7 @@ class Desktop {
     // Waits for the kiosk to end; returns its exit status, or -1 on timeout or crash.
     int waitForExit(int timeoutMs = 15000);
     bool kioskRunning() const;
+    // What the kiosk has written to its output and error so far.
     QString kioskOutput();
 
     // xdotool arguments, e.g. {"key", "Return"}.

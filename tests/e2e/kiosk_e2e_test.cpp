@@ -1531,6 +1531,8 @@ struct SoundCase {
     std::function<QByteArray(QByteArray)> clip;  // from the demo's speak.wav
     int boxes;
     const char* text;  // the box's text, %1 the clip's path; null: the media system's own
+    // Refused while playing, not by the open: the replay timer tries the clip again.
+    bool whilePlaying = false;
 };
 
 void PrintTo(const SoundCase& c, std::ostream* os) {
@@ -1573,7 +1575,22 @@ TEST_P(KioskSound, OneBoxPerRefusedOpen) {
                          })
                      .isNull())
         << d.kioskOutput().toStdString();
-    QThread::sleep(3);  // time for more boxes, if any came
+    // A clip refused while playing is tried again every second, behind the box too, and each
+    // refusal is in the kiosk's output: two more tries and still one box. A clip refused by
+    // the open is not tried again (the invitation is off).
+    const auto refusals = [&] {
+        return d.kioskOutput().count(QStringLiteral("was refused while playing"));
+    };
+    const auto twoMoreRefusals = [&] {
+        const qsizetype until = refusals() + 2;
+        QElapsedTimer timer;
+        timer.start();
+        while (refusals() < until && timer.elapsed() < hangBoundMs(15000)) QThread::msleep(100);
+        return refusals() >= until;
+    };
+    if (c.whilePlaying) {
+        ASSERT_TRUE(twoMoreRefusals()) << d.kioskOutput().toStdString();
+    }
     boxes = d.errorBoxes();
     ASSERT_EQ(boxes.size(), c.boxes) << d.kioskOutput().toStdString();
     const QImage shown = d.windowPicture(boxes.constFirst(), QStringLiteral("error-box"));
@@ -1581,10 +1598,12 @@ TEST_P(KioskSound, OneBoxPerRefusedOpen) {
         d.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), boxes.constFirst()}));
     ASSERT_TRUE(d.key(QStringLiteral("Return")));
     ASSERT_TRUE(d.waitForWindowGone(boxes.constFirst()));
-    QThread::sleep(3);  // the replay timer tries the clip again every second
-    EXPECT_TRUE(d.errorBoxes().isEmpty());
     // The kiosk goes on running without the invitation.
     ASSERT_TRUE(d.waitForKioskWindow()) << d.kioskOutput().toStdString();
+    if (c.whilePlaying) {
+        ASSERT_TRUE(twoMoreRefusals()) << d.kioskOutput().toStdString();
+    }
+    EXPECT_TRUE(d.errorBoxes().isEmpty());
     ASSERT_NO_FATAL_FAILURE(exitKiosk());
 
     if (c.text) {
@@ -1608,8 +1627,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "%1 cannot be played: its format chunk has no channels"},
                       // Float samples of 16 bits pass the header check; the media system refuses
                       // them while playing, with several errors of its own.
-                      SoundCase{"SamplesThePlayerRefuses", true, withFormatField(20, 3), 1,
-                                nullptr}),
+                      SoundCase{"SamplesThePlayerRefuses", true, withFormatField(20, 3), 1, nullptr,
+                                true}),
     [](const ::testing::TestParamInfo<SoundCase>& row) { return std::string(row.param.name); });
 
 // ---- The kiosk session ---------------------------------------------------------------------
