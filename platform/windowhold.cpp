@@ -122,15 +122,27 @@ ScreenHold::ScreenHold(QWidget& form) : form_(form) {
 }
 
 void ScreenHold::start() {
-    // Elsewhere the compositor keeps the form and its dialogs: a request to change a window
-    // it has maximised or tiled ends the kiosk with a protocol error.
-    if (!windowsPlacedByKiosk()) return;
+    // Elsewhere the compositor keeps the form and its dialogs: a request to move or resize a
+    // window it has maximised or tiled ends the kiosk with a protocol error. Only the form's
+    // full-screen state is kept there.
+    if (!windowsPlacedByKiosk()) {
+        underCompositor_ = true;
+        form_.installEventFilter(this);
+        return;
+    }
     qApp->installEventFilter(this);
     askWindowManagerToShow(form_, form_);
     poll_.start();
 }
 
 bool ScreenHold::eventFilter(QObject* watched, QEvent* event) {
+    if (underCompositor_) {
+        // Only a state the compositor gave (the kiosk's own requests are not spontaneous).
+        if (watched == &form_ && event->type() == QEvent::WindowStateChange &&
+            event->spontaneous() && !soon_.isActive())
+            soon_.start();
+        return QObject::eventFilter(watched, event);
+    }
     // What a window manager does to the form or to the dialog in front of it: restore at once
     // rather than at the next poll.
     switch (event->type()) {
@@ -147,6 +159,10 @@ bool ScreenHold::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ScreenHold::restore() {
+    if (underCompositor_) {
+        keepFullScreen();
+        return;
+    }
     // Hidden or closed by the kiosk itself (the exit): nothing to hold any more. A window the
     // window manager minimised or hid stays visible to Qt.
     if (!form_.isVisible()) return;
@@ -178,5 +194,22 @@ void ScreenHold::restore() {
         front->raise();
         askWindowManagerToShow(form_, *front);
         front->activateWindow();
+    }
+}
+
+void ScreenHold::keepFullScreen() {
+    if (!form_.isVisible()) return;
+    const Qt::WindowStates state = form_.windowState();
+    // A compositor's maximise key (weston's Super+Shift+M) maximises the full-screen form;
+    // weston 10 answers its next press, which takes the maximised state back, with a
+    // full-screen state of no size, which no window can meet: the kiosk would end with a
+    // protocol error. The form leaves both states at once, which weston answers with the
+    // maximised size, and is full screen again at the state change after that. Asked of the
+    // window rather than the form, so that the compositor's answer is a change to the form
+    // (it keeps its state until then) and brings it back here.
+    if (state & Qt::WindowMaximized) {
+        if (QWindow* window = form_.windowHandle()) window->setWindowStates(Qt::WindowNoState);
+    } else if (!(state & Qt::WindowFullScreen)) {
+        form_.setWindowState(Qt::WindowFullScreen);
     }
 }

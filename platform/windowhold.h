@@ -51,11 +51,14 @@ void centreOnScreen(QWidget& window, const QSize& outerSize);
 // dialog are shown on every virtual desktop). A form that the kiosk itself hides or closes is
 // left alone. Without a window manager this also gives the keyboard back to the form after a
 // dialog has closed (the focus would otherwise fall to the screen's root window).
+// Under a Wayland compositor, which places and stacks every window itself, only the form's
+// full-screen state is kept: a compositor's key that maximises it or takes full screen away
+// finds it full screen again.
 class ScreenHold : public QObject {
   public:
     explicit ScreenHold(QWidget& form);
     // From now on; the form is shown full screen by the caller first. Only where the kiosk
-    // places its own windows (windowsPlacedByKiosk); elsewhere it does nothing.
+    // places its own windows (windowsPlacedByKiosk); elsewhere it keeps the full-screen state.
     void start();
 
   protected:
@@ -63,7 +66,9 @@ class ScreenHold : public QObject {
 
   private:
     void restore();
+    void keepFullScreen();
     QWidget& form_;
+    bool underCompositor_ = false;
     QTimer poll_;
-    QTimer soon_;  // a change the window manager made: restore at once, once
+    QTimer soon_;  // a change the window manager or compositor made: restore at once, once
 };
