@@ -29,7 +29,7 @@ packages=(
     qt6-translations-l10n fonts-arphic-uming
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
     xvfb xauth xdotool x11-utils poppler-utils pulseaudio pulseaudio-utils strace openbox
-    xinit xserver-xorg-core xserver-xorg-video-dummy cage xwayland qt6-wayland
+    xinit xserver-xorg-core xserver-xorg-video-dummy cage weston xwayland qt6-wayland
     cups libcups2-dev printer-driver-cups-pdf printer-driver-gutenprint cups-pk-helper polkitd
     clang libclang-rt-dev clang-format clang-tidy llvm procps git shellcheck
     e2fsprogs

@@ -192,7 +192,8 @@ Desktop::~Desktop() {
         kiosk_->kill();
         kiosk_->waitForFinished(hangBoundMs(3000));
     }
-    for (const std::unique_ptr<QProcess>* server : {&recorder_, &windowManager_, &xvfb_, &pulse_}) {
+    for (const std::unique_ptr<QProcess>* server :
+         {&recorder_, &windowManager_, &compositor_, &xvfb_, &pulse_}) {
         if (!*server) continue;
         (*server)->terminate();
         if (!(*server)->waitForFinished(hangBoundMs(3000))) (*server)->kill();
@@ -345,7 +346,11 @@ QString Desktop::windowTitle(const QString& windowId) {
 
 QString Desktop::run(const QString& program, const QStringList& args, int timeoutMs, bool* ok) {
     QProcess p;
-    p.setProcessEnvironment(kioskEnv_);
+    // The test's tools (xdotool, the screenshots) work on the X server, also where the kiosk
+    // is given a Wayland display.
+    QProcessEnvironment env = kioskEnv_;
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     const bool finished = p.waitForFinished(hangBoundMs(timeoutMs));
     if (!finished) {
@@ -370,19 +375,15 @@ void Desktop::setKioskEnvironment(const QString& name, const QString& value) {
     kioskEnv_.insert(name, value);
 }
 
-bool Desktop::runKioskUnderCage(uint uid) {
-    for (const char* program : {"cage", "Xwayland"})
-        if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
-            error_ = QLatin1String(program) + QStringLiteral(" is not installed");
-            return false;
-        }
-    if (!cageRuntime_.isValid()) {
-        error_ = QStringLiteral("no runtime folder for cage");
+// What a kiosk run by a Wayland compositor nested in this desktop's X server gets: the demo
+// folder, a runtime folder of its own and the sound server's socket (which takes anonymous
+// clients) reach user uid; nothing else of the test's changes hands.
+bool Desktop::prepareWaylandUser(uint uid) {
+    if (!waylandRuntime_.isValid()) {
+        error_ = QStringLiteral("no runtime folder for the compositor");
         return false;
     }
-    // The user reaches the demo folder, the runtime folder and the sound server's socket
-    // (which takes anonymous clients); nothing else of the test's changes hands.
-    for (const QString& path : {folder(), cageRuntime_.path()}) {
+    for (const QString& path : {folder(), waylandRuntime_.path()}) {
         QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                         QDirIterator::Subdirectories);
         if (::chown(path.toLocal8Bit().constData(), uid, uid) != 0) {
@@ -397,12 +398,59 @@ bool Desktop::runKioskUnderCage(uint uid) {
     }
     QFile::setPermissions(sound_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                              QFile::ExeOther | QFile::ExeGroup);
-    kioskEnv_.insert(QStringLiteral("XDG_RUNTIME_DIR"), cageRuntime_.path());
-    kioskEnv_.insert(QStringLiteral("HOME"), cageRuntime_.path());
+    kioskEnv_.insert(QStringLiteral("XDG_RUNTIME_DIR"), waylandRuntime_.path());
+    kioskEnv_.insert(QStringLiteral("HOME"), waylandRuntime_.path());
+    kioskUid_ = int(uid);
+    return true;
+}
+
+bool Desktop::runKioskUnderCage(uint uid) {
+    for (const char* program : {"cage", "Xwayland"})
+        if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
+            error_ = QLatin1String(program) + QStringLiteral(" is not installed");
+            return false;
+        }
+    if (!prepareWaylandUser(uid)) return false;
     // cage's X11 backend draws into DISPLAY when no Wayland display is given.
     kioskEnv_.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    cageUid_ = int(uid);
+    underCage_ = true;
     return true;
+}
+
+bool Desktop::startWeston(uint uid) {
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()) {
+        error_ = QStringLiteral("weston is not installed");
+        return false;
+    }
+    if (!prepareWaylandUser(uid)) return false;
+    const QString socket = QStringLiteral("velmora-weston");
+    compositor_ = std::make_unique<QProcess>();
+    compositor_->setProcessEnvironment(kioskEnv_);
+    compositor_->setProcessChannelMode(QProcess::MergedChannels);
+    compositor_->setChildProcessModifier([uid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+    });
+    // Its default configuration (no weston.ini): the desktop shell with its panel and keys.
+    compositor_->start(QStringLiteral("weston"),
+                       {QStringLiteral("--backend=x11-backend.so"),
+                        QStringLiteral("--width=%1").arg(screen_.width()),
+                        QStringLiteral("--height=%1").arg(screen_.height()),
+                        QStringLiteral("--socket=") + socket, QStringLiteral("--no-config")});
+    // Ready for the kiosk when its socket is there (the kiosk's start screen is waited for).
+    const QString path = waylandRuntime_.filePath(socket);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < hangBoundMs(30000) && compositor_->state() != QProcess::NotRunning) {
+        if (QFileInfo::exists(path)) {
+            // The session's display, as a desktop session hands it to the kiosk's unit.
+            kioskEnv_.insert(QStringLiteral("WAYLAND_DISPLAY"), socket);
+            return true;
+        }
+        QThread::msleep(kPollMs);
+    }
+    error_ =
+        QStringLiteral("weston did not start: ") + QString::fromLocal8Bit(compositor_->readAll());
+    return false;
 }
 
 bool Desktop::launchKiosk() {
@@ -411,19 +459,20 @@ bool Desktop::launchKiosk() {
     kiosk_->setProcessEnvironment(kioskEnv_);
     kiosk_->setProcessChannelMode(QProcess::MergedChannels);
     kiosk_->setWorkingDirectory(folder());
-    if (cageUid_ >= 0) {
-        // -d: no decorations from cage; the kiosk ends cage as it ends.
-        kiosk_->setChildProcessModifier([uid = uid_t(cageUid_)] {
+    windowId_.clear();
+    if (kioskUid_ >= 0) {
+        kiosk_->setChildProcessModifier([uid = uid_t(kioskUid_)] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
                 ::_exit(126);
         });
+    }
+    if (underCage_) {
+        // -d: no decorations from cage; the kiosk ends cage as it ends.
         kiosk_->start(QStringLiteral("cage"), {QStringLiteral("-d"), QStringLiteral("--"),
                                                file(QStringLiteral("velmora"))});
-        windowId_.clear();
         return kiosk_->waitForStarted(5000);
     }
     kiosk_->start(file(QStringLiteral("velmora")), {});
-    windowId_.clear();
     return kiosk_->waitForStarted(hangBoundMs(5000));
 }
 

@@ -91,6 +91,12 @@ class Desktop {
     // root: it runs as user uid, which gets the demo folder, the sound server and a runtime
     // folder of its own. False (with error()) when cage or Xwayland is not installed.
     bool runKioskUnderCage(uint uid);
+    // Starts weston, a Wayland desktop compositor, with its default configuration (the
+    // desktop shell, its panel and its keys), drawn by its X11 backend into this desktop's X
+    // server, as user uid (as for cage); the kiosks started after this call run as that user
+    // with weston's display, as a desktop session starts them. False (with error()) when
+    // weston is not installed or did not start.
+    bool startWeston(uint uid);
     // Starts the kiosk process only.
     bool launchKiosk();
     // Starts the kiosk and waits until its window has the keyboard focus. The bounds of these
@@ -165,8 +171,11 @@ class Desktop {
     QTemporaryDir windowManagerHome_;
     std::unique_ptr<QProcess> recorder_;
     std::unique_ptr<QProcess> kiosk_;
-    QTemporaryDir cageRuntime_;
-    int cageUid_ = -1;  // the user cage runs as; -1: the kiosk runs directly
+    bool prepareWaylandUser(uint uid);
+    QTemporaryDir waylandRuntime_;
+    int kioskUid_ = -1;  // the user the kiosk (and its compositor) runs as; -1: the test's
+    bool underCage_ = false;
+    std::unique_ptr<QProcess> compositor_;
     QProcessEnvironment kioskEnv_;
     QString windowId_;
     QString kioskLog_;

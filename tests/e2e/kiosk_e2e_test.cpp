@@ -615,22 +615,31 @@ QRect changedArea(const QImage& before, const QImage& after) {
     return area;
 }
 
-// The kiosk as cage's only program (Qt's Wayland platform), drawn by cage's X11 backend into
-// the test's Xvfb and driven with xdotool through it. No window can place itself there: cage
-// centres every dialog that has an owner (one without lands at the screen's corner). The keys
-// checked are those the key map recognises on every platform: F-keys, digits, Enter, Esc.
-class KioskUnderCage : public DesktopTest {
+// The kiosk as a native Wayland program (Qt's Wayland platform) of a compositor drawn by its
+// X11 backend into the test's Xvfb, and driven with xdotool through it. No window can place
+// itself there; the screenshots show what the compositor shows.
+class KioskOnWayland : public DesktopTest {
   protected:
+    // Makes the compositor ready for the kiosk about to start.
+    virtual bool useCompositor() = 0;
+
     void SetUp() override {
         ASSERT_TRUE(d.started()) << d.error().toStdString();
         ASSERT_TRUE(d.prepareDemoFolder()) << d.error().toStdString();
-        ASSERT_TRUE(d.runKioskUnderCage(kNobody)) << d.error().toStdString();
+        background =
+            QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(background.size(), QSize(1024, 768));
+        ASSERT_TRUE(useCompositor()) << d.error().toStdString();
         ASSERT_TRUE(d.launchKiosk()) << d.kioskOutput().toStdString();
         // The pointer stays off every button, so the form's pictures stay as drawn.
         ASSERT_TRUE(d.xdotool(
             {QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("760")}));
-        start = waitForStill(QStringLiteral("start"), [](const QImage& s) {
-            return s.pixel(77, 88) != s.pixel(0, 0);  // button 1 drawn
+        start = waitForStill(QStringLiteral("start"), [this](const QImage& s) {
+            // Button 1 drawn, and the form's background over the whole screen, its top edge
+            // included (where a desktop's panel would show).
+            return s.pixel(77, 88) != s.pixel(0, 0) &&
+                   s.pixel(1000, 10) == background.pixel(1000, 10) &&
+                   s.pixel(600, 700) == background.pixel(600, 700);
         });
         ASSERT_FALSE(start.isNull()) << d.kioskOutput().toStdString();
     }
@@ -645,11 +654,16 @@ class KioskUnderCage : public DesktopTest {
         });
     }
 
-    // The dialog that key opens, as it stands on the screen: the area that changed.
-    QRect openDialog(const QString& key, const QString& what) {
+    // The dialog that key opens, as it stands on the screen: the area that changed in within
+    // (the whole screen unless a compositor shows more than the dialog).
+    QRect openDialog(const QString& key, const QString& what,
+                     const QRect& within = QRect(0, 0, 1024, 768)) {
         EXPECT_TRUE(d.key(key));
-        const QImage shown = waitForStill(what, [this](const QImage& s) { return s != start; });
-        return shown.isNull() ? QRect() : changedArea(start, shown);
+        const QImage shown =
+            waitForStill(what, [&](const QImage& s) { return differing(s, start, within) > 0; });
+        return shown.isNull() ? QRect()
+                              : changedArea(start.copy(within), shown.copy(within))
+                                    .translated(within.topLeft());
     }
 
     void expectBackToStart(const QString& what) {
@@ -657,7 +671,15 @@ class KioskUnderCage : public DesktopTest {
     }
 
     static constexpr uint kNobody = 65534;
+    QImage background;
     QImage start;
+};
+
+// cage runs the kiosk as its only program. It centres every dialog that has an owner (one
+// without lands at the screen's corner).
+class KioskUnderCage : public KioskOnWayland {
+  protected:
+    bool useCompositor() override { return d.runKioskUnderCage(kNobody); }
 };
 
 // Each dialog comes up in front of the form, centred by cage as an owned dialog, with the
@@ -708,7 +730,154 @@ TEST_F(KioskUnderCage, DialogsComeUpOwnedInFrontAndAnswerTheirKeys) {
     EXPECT_GT(differing(onA6, onA5, numberAndName), 0) << "A5 was not chosen";
     ASSERT_TRUE(d.key(QStringLiteral("Escape")));
     expectBackToStart(QStringLiteral("paper-cancelled"));
+
+    // The keypad's own keys: keypad + opens the input dialog, centred by cage by its fixed
+    // outer size (on X it stands at its own place in the scene, (192, 107)); keypad * the
+    // exit question.
+    EXPECT_EQ(openDialog(QString::number(kKeypadAdd), QStringLiteral("input")),
+              centred(QSize(444, 307)));
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    expectBackToStart(QStringLiteral("input-cancelled"));
+    EXPECT_EQ(openDialog(QString::number(kKeypadMultiply), QStringLiteral("exit-keypad")),
+              centred(QSize(214, 88 + bar)));
+    ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+    expectBackToStart(QStringLiteral("exit-keypad-cancelled"));
     EXPECT_TRUE(d.kioskRunning()) << d.kioskOutput().toStdString();
+}
+
+// weston's desktop, as on a Wayland desktop session: the kiosk started with weston's display,
+// as the user unit starts it there. weston shows its panel (with a terminal launcher) over
+// the form while a dialog has the focus, and places each dialog where it likes.
+class KioskUnderWeston : public KioskOnWayland {
+  protected:
+    bool useCompositor() override { return d.startWeston(kNobody); }
+
+    // The dialog of outer width width that shows on the screen, by the caption bar the
+    // kiosk draws on it: the first kCaptionBarHeight rows in a row that span exactly that
+    // width in the bar's colour (Qt's highlight, which a selected field or row of a dialog
+    // shows too, but not as wide); null when none shows. weston places each dialog itself
+    // and, while one has the focus, shows its panel and its on-screen keyboard for a text
+    // field, so the area that changed is not the dialog.
+    static QRect dialogShown(const QImage& s, QSize size) {
+        constexpr QRgb kBar = 0x308cc6;
+        const auto span = [&](int y, int* left) {
+            int n = 0, right = -1;
+            *left = -1;
+            for (int x = 0; x < s.width(); ++x)
+                if ((s.pixel(x, y) & 0xffffff) == kBar) {
+                    ++n;
+                    if (*left < 0) *left = x;
+                    right = x;
+                }
+            return n >= size.width() / 2 ? right - *left + 1 : 0;
+        };
+        for (int y = 0; y + kCaptionBarHeight <= s.height(); ++y) {
+            int left = 0;
+            if (span(y, &left) != size.width()) continue;
+            bool whole = true;
+            for (int row = y + 1; row < y + kCaptionBarHeight && whole; ++row) {
+                int rowLeft = 0;
+                whole = span(row, &rowLeft) == size.width() && rowLeft == left;
+            }
+            if (whole) return QRect(QPoint(left, y), size);
+        }
+        return QRect();
+    }
+
+    // Opens a dialog with key and waits until it shows (at most timeoutMs, 0: the fixture's
+    // wait, a failure when it did not show); its place.
+    QRect openDialog(const QString& key, const QString& what, QSize size, int timeoutMs = 0) {
+        EXPECT_TRUE(d.key(key));
+        QRect dialog;
+        const auto shows = [&](const QImage& s) {
+            return !(dialog = dialogShown(s, size)).isNull();
+        };
+        if (timeoutMs > 0)
+            d.waitForScreen(what, shows, timeoutMs);
+        else
+            waitFor(what, shows);
+        if (!dialog.isNull())
+            std::printf("weston put %s at (%d, %d), %d x %d\n", what.toUtf8().constData(),
+                        dialog.x(), dialog.y(), dialog.width(), dialog.height());
+        return dialog;
+    }
+
+    // The kiosk is still there, full screen as it started.
+    void expectUnchanged(const QString& what) {
+        ASSERT_TRUE(d.kioskRunning()) << what.toStdString() << " ended the kiosk\n"
+                                      << d.kioskOutput().toStdString();
+        expectBackToStart(what);
+    }
+};
+
+// The keypad starts a run and ends the kiosk; each dialog comes up in front of the form, whole,
+// and stays in front when the form is clicked (owned by it, as weston stacks a window's owned
+// windows above it); weston's keys that maximise a window or take its full screen away leave
+// the kiosk full screen.
+TEST_F(KioskUnderWeston, KeypadRunsAndEndsItDialogsStayInFrontAndWindowKeysLeaveItFullScreen) {
+    // A native Wayland program: no window of the kiosk on the X server weston draws into.
+    EXPECT_TRUE(d.visibleWindows(QStringLiteral("^Velmora$")).isEmpty());
+
+    // weston's maximise key maximises the full-screen form; its second press takes that back
+    // (weston 10 then asks for a full-screen window of no size). Its full-screen key takes full
+    // screen away, and gives it back.
+    for (const QString& keys : {QStringLiteral("super+shift+m"), QStringLiteral("super+shift+f")})
+        for (int press = 1; press <= 2; ++press) {
+            ASSERT_TRUE(d.key(keys));
+            ASSERT_NO_FATAL_FAILURE(expectUnchanged(keys + QString::number(press)));
+        }
+
+    const int bar = kCaptionBarHeight;
+    // Each dialog whole on the screen at its own size, and the form's keys go to it: Esc
+    // closes it and the form is as it was (weston's panel gone with the dialog).
+    const struct {
+        QString what;
+        QString key;
+        QSize size;
+    } dialogs[] = {
+        {QStringLiteral("input"), QString::number(kKeypadAdd), QSize(444, 307)},
+        {QStringLiteral("exit-question"), QString::number(kKeypadMultiply), QSize(214, 88 + bar)},
+        {QStringLiteral("paper"), QStringLiteral("F6"), QSize(341, 113 + bar)},
+        {QStringLiteral("report"), QStringLiteral("F8"), QSize(796, 556 + bar)},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.what.toStdString());
+        const QRect shown = openDialog(dialog.key, dialog.what, dialog.size);
+        ASSERT_FALSE(shown.isNull()) << "no dialog in front";
+        EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(shown));
+        // A click on the form, beside the dialog: the dialog stays in front of it.
+        const QPoint beside =
+            shown.contains(QPoint(1000, 740)) ? QPoint(170, 740) : QPoint(1000, 740);
+        ASSERT_TRUE(d.xdotool({QStringLiteral("mousemove"), QString::number(beside.x()),
+                               QString::number(beside.y()), QStringLiteral("click"),
+                               QStringLiteral("1"), QStringLiteral("mousemove"),
+                               QStringLiteral("1000"), QStringLiteral("760")}));
+        QThread::msleep(500);
+        const QImage after = d.screenshot(dialog.what + QStringLiteral("-after-click"));
+        EXPECT_EQ(dialogShown(after, dialog.size), shown) << "the dialog went behind the form";
+        ASSERT_TRUE(d.key(QStringLiteral("Escape")));
+        expectBackToStart(dialog.what + QStringLiteral("-closed"));
+    }
+
+    // Keypad + and Enter in the input dialog: the run starts with the live picture.
+    ASSERT_FALSE(
+        openDialog(QString::number(kKeypadAdd), QStringLiteral("input-again"), dialogs[0].size)
+            .isNull());
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    EXPECT_FALSE(waitFor(QStringLiteral("live-video"), [this](const QImage& s) {
+                     return differing(s, start, kWorkLeftEdge) > 0.9;
+                 }).isNull());
+    // Keypad * and Enter in the exit question: the kiosk ends, as it does on X. weston gives
+    // the keys back to the form only when its fade of the closed input dialog has ended (a
+    // second and more here); a key pressed before that reaches no window, so keypad * is
+    // pressed again until the question shows.
+    QRect asked;
+    for (int press = 1; press <= 10 && asked.isNull(); ++press)
+        asked = openDialog(QString::number(kKeypadMultiply),
+                           QStringLiteral("exit-asked-%1").arg(press), dialogs[1].size, 2000);
+    ASSERT_FALSE(asked.isNull());
+    ASSERT_TRUE(d.key(QStringLiteral("Return")));
+    EXPECT_EQ(d.waitForExit(), 0) << d.kioskOutput().toStdString();
 }
 
 // ---- Screens of other sizes ----------------------------------------------------------------
