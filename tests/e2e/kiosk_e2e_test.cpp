@@ -845,9 +845,10 @@ TEST_F(KioskUnderWeston, KeypadRunsAndEndsItDialogsStayInFrontAndWindowKeysLeave
         const QRect shown = openDialog(dialog.key, dialog.what, dialog.size);
         ASSERT_FALSE(shown.isNull()) << "no dialog in front";
         EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(shown));
-        // A click on the form, beside the dialog: the dialog stays in front of it.
+        // A click on the form, beside the dialog (on the right, where neither the form's
+        // buttons nor weston's on-screen keyboard are): the dialog stays in front of it.
         const QPoint beside =
-            shown.contains(QPoint(1000, 740)) ? QPoint(170, 740) : QPoint(1000, 740);
+            shown.contains(QPoint(1000, 740)) ? QPoint(1000, 60) : QPoint(1000, 740);
         ASSERT_TRUE(d.xdotool({QStringLiteral("mousemove"), QString::number(beside.x()),
                                QString::number(beside.y()), QStringLiteral("click"),
                                QStringLiteral("1"), QStringLiteral("mousemove"),
