@@ -75,6 +75,9 @@ END {
     floorOf["BM_BuildOnly"] = "BM_DecodeWarm";        floorOf["BM_BuildOnlyAt1920"] = "BM_DecodeWarm"
     floorOf["BM_DragStep"] = "BM_FramingCopy";        maxRatio["BM_DragStep"] = 10; maxMs["BM_DragStep"] = 1
     floorOf["BM_CornerDragStep"] = "BM_FramingCopy"
+    # A drag step at a 1920 x 1080 screen renders the sharp picture too; its floor copies both.
+    floorOf["BM_ScaledDragStep"] = "BM_FramingCopyAt1920"
+    maxRatio["BM_ScaledDragStep"] = 10; maxMs["BM_ScaledDragStep"] = 1
     floorOf["BM_ReadBoardContainer"] = "BM_DecodeBoardJpeg"; maxRatio["BM_ReadBoardContainer"] = 1.2
     byWall["BM_ReadBoardContainer"] = 1
     floorOf["BM_CountAndSave"] = "BM_WriteStatsFloor"
@@ -98,6 +101,7 @@ END {
     isFloor["BM_PrintComposeA6At300"] = isFloor["BM_PrintComposeA6At600"] = 1
     isFloor["BM_PrintComposeA4At300"] = isFloor["BM_PrintComposeA4At600"] = 1
     isFloor["BM_DecodeWarm"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
+    isFloor["BM_FramingCopyAt1920"] = 1
     isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = isFloor["BM_FrameCopy1080"] = 1
 
     printf "%-22s %11s %11s  %-19s %11s %8s %8s  %-24s %s\n", "benchmark", "wall ms", "cpu ms", \
