@@ -104,8 +104,10 @@ END {
     floorOf["BM_PrintA6At300"] = "BM_PrintComposeA6At300"; floorOf["BM_PrintA6At600"] = "BM_PrintComposeA6At600"
     floorOf["BM_PrintA4At300"] = "BM_PrintComposeA4At300"; floorOf["BM_PrintA4At600"] = "BM_PrintComposeA4At600"
     maxMs["BM_PrintA4At600"] = 500
-    # The soak: its time is per customer; its target the resident memory a customer adds.
-    maxKb["BM_SoakCustomers"] = 20
+    # The soak: its time is per customer; its target the resident memory a customer adds (the
+    # slope through a reading a customer, which swings by tens of kB from run to run; the
+    # creep this bounds was about 100 kB).
+    maxKb["BM_SoakCustomers"] = 50
     isFloor["BM_PrintComposeA6At300"] = isFloor["BM_PrintComposeA6At600"] = 1
     isFloor["BM_PrintComposeA4At300"] = isFloor["BM_PrintComposeA4At600"] = 1
     isFloor["BM_DecodeWarm"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
