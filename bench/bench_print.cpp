@@ -11,11 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/mainform.h"
+#include "bench/benchfolder.h"
 #include "capture/democamera.h"
 #include "printing/printlayout.h"
 
@@ -25,15 +25,7 @@ struct PrintFolder {
     QTemporaryDir dir;
     QString error;  // empty when the folder is ready
 
-    PrintFolder() {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-tool"),
-                   {QStringLiteral("demo-data"), dir.path()});
-        if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
-            error = QStringLiteral("velmora-tool demo-data failed: ") +
-                    QString::fromLocal8Bit(tool.readAll());
-    }
+    PrintFolder() : error(writeDemoFolder(dir.path())) {}
 
     // config.dat for prints on paper at dpi, composed at full resolution on the PDF target.
     bool configure(int paper, int dpi) const {

@@ -14,10 +14,10 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "app/mainform.h"
+#include "bench/benchfolder.h"
 
 namespace {
 
@@ -28,16 +28,8 @@ struct StartUpFolder {
     QTemporaryDir dir;
     QString error;  // empty when the folder is ready
 
-    StartUpFolder() {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-tool"),
-                   {QStringLiteral("demo-data"), dir.path()});
-        if (!tool.waitForFinished(120000) || tool.exitCode() != 0) {
-            error = QStringLiteral("velmora-tool demo-data failed: ") +
-                    QString::fromLocal8Bit(tool.readAll());
-            return;
-        }
+    StartUpFolder() : error(writeDemoFolder(dir.path())) {
+        if (!error.isEmpty()) return;
         for (const char* library : kLibraries) {
             QDir folder(dir.filePath(QLatin1String(library)));
             folder.mkpath(QStringLiteral("."));

@@ -44,13 +44,17 @@ function ms(value, unit) {
 function field(line) {
     sub(/^[^:]*: */, "", line); sub(/,$/, "", line); gsub(/"/, "", line); return line
 }
-/^    \{/ { name = ""; agg = ""; real = ""; cpu = ""; unit = ""; first = ""; err = 0 }
+/^    \{/ { name = ""; agg = ""; real = ""; cpu = ""; unit = ""; first = ""; err = 0; rssKb = "" }
 /"name":/ { name = field($0) }
 /"aggregate_name":/ { agg = field($0) }
 /"real_time":/ { real = field($0) }
 /"cpu_time":/ { cpu = field($0) }
 /"time_unit":/ { unit = field($0) }
 /"first_ms":/ { first = field($0) + 0 }
+/"rss_kb":/ { rssKb = field($0) + 0 }
+/"in_use_kb":/ { inUseKb = field($0) + 0 }
+/"heap_kb":/ { heapKb = field($0) + 0 }
+/"customers":/ { customers = field($0) + 0 }
 /"error_occurred": true/ { err = 1 }
 /^    \}/ {
     if (name == "") next
@@ -66,6 +70,8 @@ function field(line) {
     if (agg == "median") fromMedian[base] = 1
     wall[base] = ms(real, unit); proc[base] = ms(cpu, unit)
     if (first != "") cold[base] = first
+    if (rssKb != "") { growth[base] = rssKb; growthInUse[base] = inUseKb; growthHeap[base] = heapKb
+                       growthOver[base] = customers }
     if (!(base in seen)) { seen[base] = 1; order[++n] = base }
 }
 END {
@@ -75,6 +81,9 @@ END {
     floorOf["BM_BuildOnly"] = "BM_DecodeWarm";        floorOf["BM_BuildOnlyAt1920"] = "BM_DecodeWarm"
     floorOf["BM_DragStep"] = "BM_FramingCopy";        maxRatio["BM_DragStep"] = 10; maxMs["BM_DragStep"] = 1
     floorOf["BM_CornerDragStep"] = "BM_FramingCopy"
+    # A drag step at a 1920 x 1080 screen renders the sharp picture too; its floor copies both.
+    floorOf["BM_ScaledDragStep"] = "BM_FramingCopyAt1920"
+    maxRatio["BM_ScaledDragStep"] = 10; maxMs["BM_ScaledDragStep"] = 1
     floorOf["BM_ReadBoardContainer"] = "BM_DecodeBoardJpeg"; maxRatio["BM_ReadBoardContainer"] = 1.2
     byWall["BM_ReadBoardContainer"] = 1
     floorOf["BM_CountAndSave"] = "BM_WriteStatsFloor"
@@ -95,9 +104,14 @@ END {
     floorOf["BM_PrintA6At300"] = "BM_PrintComposeA6At300"; floorOf["BM_PrintA6At600"] = "BM_PrintComposeA6At600"
     floorOf["BM_PrintA4At300"] = "BM_PrintComposeA4At300"; floorOf["BM_PrintA4At600"] = "BM_PrintComposeA4At600"
     maxMs["BM_PrintA4At600"] = 500
+    # The soak: its time is per customer; its target the resident memory a customer adds (the
+    # slope through a reading a customer, which swings by tens of kB from run to run; the
+    # creep this bounds was about 100 kB).
+    maxKb["BM_SoakCustomers"] = 50
     isFloor["BM_PrintComposeA6At300"] = isFloor["BM_PrintComposeA6At600"] = 1
     isFloor["BM_PrintComposeA4At300"] = isFloor["BM_PrintComposeA4At600"] = 1
     isFloor["BM_DecodeWarm"] = isFloor["BM_FramingCopy"] = isFloor["BM_DecodeBoardJpeg"] = 1
+    isFloor["BM_FramingCopyAt1920"] = 1
     isFloor["BM_WriteStatsFloor"] = isFloor["BM_ListLibraries"] = isFloor["BM_FrameCopy1080"] = 1
 
     printf "%-22s %11s %11s  %-19s %11s %8s %8s  %-24s %s\n", "benchmark", "wall ms", "cpu ms", \
@@ -128,6 +142,13 @@ END {
         printf "%-22s %11.4f %11.4f  %-19s %11s %8s %8s  %-24s %s\n", b, wall[b], proc[b], \
             (f == "" ? "-" : f), floorMs, ratio, cpuRatio, target, verdict
         if (b in cold) printf "%-22s %11.4f   (first start of the process)\n", b " cold", cold[b]
+        if (b in growth) {
+            ok = !(b in maxKb) || growth[b] <= maxKb[b]
+            if (!ok) missed = 1
+            printf "%-22s resident %+.1f kB a customer over %d customers (malloc in use %+.1f kB, " \
+                "its heaps %+.1f kB)%s\n", b " memory", growth[b], growthOver[b], growthInUse[b],
+                growthHeap[b], (b in maxKb) ? sprintf("; target <= %g kB: %s", maxKb[b], ok ? "met" : "MISSED") : ""
+        }
     }
     exit missed
 }

@@ -1,5 +1,6 @@
 #include "platform/picturememory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <mutex>
@@ -135,4 +136,8 @@ QImage newPicture(int width, int height, QImage::Format format) {
 
 PictureMemoryFigures pictureMemoryFigures() {
     return store().figures();
+}
+
+void returnFreedMemory() {
+    malloc_trim(0);
 }

@@ -32,3 +32,10 @@ struct PictureMemoryFigures {
     int64_t mapped = 0;     // pictures given a fresh mapping
 };
 PictureMemoryFigures pictureMemoryFigures();
+
+// Gives the system back the memory malloc keeps free in its heaps. A customer's large
+// temporary pictures and documents (the snapshot's conversions, the page and its PDF) are
+// malloc's, above its mmap threshold only until the first of them is freed: from then on
+// they come from the heaps, and what is freed there stays resident. Called once a customer
+// (after a print), so a day keeps no more than one customer's peak.
+void returnFreedMemory();

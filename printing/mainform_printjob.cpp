@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTimer>
 
 #include "accounts/journal.h"
 #include "app/mainform.h"
@@ -15,6 +16,7 @@
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
+#include "platform/picturememory.h"
 #include "platform/settings.h"
 #include "prediction/compose.h"
 #include "printing/jobwatch.h"
@@ -158,6 +160,9 @@ void TFrmMain::PrintResult() {
     PrintedJobId = target->jobId();
     if (target->jobId() > 0) WatchPrintJob(target->destination(), target->jobId());
     RecordPrint();
+    // The picture and the document are freed when this returns; what malloc keeps of them
+    // goes back to the system then, or each customer's leftovers add to the day's memory.
+    QTimer::singleShot(0, this, [] { returnFreedMemory(); });
 }
 
 // The journal's row is made with the count and written last: a save that fails before it

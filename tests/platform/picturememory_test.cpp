@@ -1,5 +1,10 @@
 // Memory of large pictures: released buffers are handed out again to pictures of the same
-// size, never while a copy still uses them, and no more than a bounded total is kept.
+// size, never while a copy still uses them, and no more than a bounded total is kept; what
+// malloc keeps free after large pictures goes back to the system when asked.
+#include <vector>
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "platform/jpeg.h"
@@ -66,6 +71,38 @@ TEST(PictureMemory, DecodingReusesADetachedPictureOfTheSameSize) {
     decodeJpegInto(encodeJpeg(QImage(kWidth, kHeight, QImage::Format_RGB32), 90), target);
     EXPECT_NE(target.constBits(), other.constBits());
     EXPECT_EQ(other, decodeJpeg(jpeg));
+}
+
+// Anonymous resident memory of the process in kB (RssAnon of /proc/self/status).
+double anonymousResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble();
+    return -1;
+}
+
+TEST(PictureMemory, FreedPicturesGoBackToTheSystem) {
+    if (!storeInUse()) GTEST_SKIP() << "malloc is the sanitizer's in this build";
+    // A large picture freed raises malloc's mmap threshold: the next ones come from its heap,
+    // as a customer's pictures do after the first of the day.
+    { QImage(2000, 2000, QImage::Format_RGB32).fill(Qt::red); }
+    std::vector<QImage> pictures;
+    for (int i = 0; i < 24; ++i) {
+        pictures.emplace_back(1000, 1000, QImage::Format_RGB32);
+        pictures.back().fill(Qt::blue);
+    }
+    // Held after them in the heap, so the freed pictures are no free top that free() trims.
+    QImage held(500, 500, QImage::Format_RGB32);
+    held.fill(Qt::green);
+    pictures.clear();
+    const double kept = anonymousResidentKb();
+    returnFreedMemory();
+    const double returned = anonymousResidentKb();
+    // 24 pictures of 3.8 MB: most of their 92 MB leaves the process.
+    EXPECT_GT(kept - returned, 60 * 1024.0) << kept << " kB before, " << returned << " kB after";
+    EXPECT_FALSE(held.isNull());
 }
 
 }  // namespace
