@@ -6,7 +6,6 @@
 #include "accounts/server.h"
 #include "app/mainform.h"
 #include "platform/settings.h"
-#include "prediction/libraries.h"
 #include "printing/stats.h"
 
 // Never stops the kiosk: a damaged journal is set aside for the owner and a new one made; when
@@ -60,12 +59,12 @@ void TFrmMain::JournalPrint() {
     r.printedAt = QDateTime::currentDateTime();
     r.paper = PrintedPaper;
     r.reprintSlot = ReprintSlot;
-    const BoardLibrary board = ChosenBoardLibrary();
-    r.boardLibrary = chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed);
-    r.boardIndex = *board.index;
-    r.babyLibrary = chooseBabyLibrary(TestSex, Babyed);
+    const RunInputs inputs = Inputs();
+    r.boardLibrary = inputs.boardLibrary();
+    r.boardIndex = *ChosenBoardLibrary().index;
+    r.babyLibrary = inputs.babyLibrary();
     r.babyIndex = ResultBabyIndex();
-    r.twins = Testtwins;
+    r.twins = inputs.Testtwins;
     r.queue = PrintedQueue;
     r.jobId = PrintedJobId;
     r.fullResolution = PrintedFullResolution;

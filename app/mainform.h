@@ -25,6 +25,7 @@
 #include "platform/sound.h"
 #include "platform/surface.h"
 #include "prediction/boardlayout.h"
+#include "prediction/runinputs.h"
 #include "printing/jobwatch.h"
 
 class QWidget;
@@ -224,9 +225,13 @@ class TFrmMain : public QWidget {
     // --- Prediction inputs and the run (prediction/mainform_run.cpp; the dialog in
     // prediction/inputinfo.h)
     void StartRun();
+    // The input fields below as one value, and back: the one copy each way, which the input
+    // dialog, the archive, the journal and the composition go through.
+    RunInputs Inputs() const;
+    void SetInputs(const RunInputs& inputs);
 
-    // Written by StartRun from the input dialog, by RecallArchive, and (SelInamoratoed) by
-    // LoadPartnerPhoto.
+    // Written by FormCreate, by StartRun from the input dialog, by RecallArchive (each through
+    // SetInputs), and (SelInamoratoed) by LoadPartnerPhoto.
     bool TestTwoed = false, Sexed1 = false, Sexed2 = false, TestSex = false, Testtwins = false,
          Babyed = false, SelInamoratoed = false;
     QDate Birthday1, Birthday2;

@@ -85,15 +85,11 @@ void TFrmMain::FormCreate() {
     // Moving a date back by whole years keeps day and month; QDate::addYears turns a
     // 29 February that the target year lacks into 28 February.
     const QDate today = Today();
-    TestTwoed = true;
-    Birthday1 = today.addYears(-20);
-    Sexed1 = true;
-    Birthday2 = today.addYears(-19);
-    Sexed2 = false;
-    TestSex = true;
-    Testtwins = false;
-    Babyed = true;
-    SelInamoratoed = false;
+    RunInputs start;  // a man, a boy infant wished
+    start.TestTwoed = true;
+    start.Birthday1 = today.addYears(-20);
+    start.Birthday2 = today.addYears(-19);
+    SetInputs(start);
     FaceCount = 0;
 
     const QString background = ProgramDir + QStringLiteral("main.bmp");

@@ -140,6 +140,33 @@ TFrmInputInfo::TFrmInputInfo(QWidget* owner)
     useKioskDialogKeys(*this, {.enterPressesFocusedButton = true});
 }
 
+void TFrmInputInfo::ShowInputs(const RunInputs& inputs) {
+    CheckBox1->setChecked(inputs.TestTwoed);
+    DateTimePicker1->setDate(inputs.Birthday1);
+    (inputs.Sexed1 ? RadioButton1 : RadioButton2)->setChecked(true);
+    DateTimePicker2->setDate(inputs.Birthday2);
+    (inputs.Sexed2 ? RadioButton3 : RadioButton4)->setChecked(true);
+    (inputs.TestSex ? RadioButton5 : RadioButton6)->setChecked(true);
+    CheckBox2->setChecked(inputs.Testtwins);
+    CheckBox3->setChecked(inputs.Babyed);
+    CheckBox1Click();
+    CheckBox3Click();
+}
+
+RunInputs TFrmInputInfo::Inputs() const {
+    RunInputs inputs;
+    inputs.TestTwoed = CheckBox1->isChecked();
+    inputs.Birthday1 = DateTimePicker1->date();
+    inputs.Sexed1 = RadioButton1->isChecked();
+    inputs.Birthday2 = DateTimePicker2->date();
+    inputs.Sexed2 = RadioButton3->isChecked();
+    inputs.TestSex = RadioButton5->isChecked();
+    inputs.Testtwins = CheckBox2->isChecked();  // also while the box is grey
+    inputs.Babyed = CheckBox3->isChecked();
+    inputs.SelInamoratoed = false;
+    return inputs;
+}
+
 void TFrmInputInfo::CheckBox1Click() {
     const bool two = CheckBox1->isChecked();
     DateTimePicker2->setEnabled(two);

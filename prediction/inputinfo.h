@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "prediction/runinputs.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
@@ -21,6 +23,12 @@ class TFrmInputInfo : public QDialog {
 
   public:
     explicit TFrmInputInfo(QWidget* owner);
+
+    // The controls set from a run's inputs (each sex button's rule runs as a click would),
+    // then the enabling rules; and the inputs the controls hold (SelInamoratoed false: a new
+    // run starts without a partner photo).
+    void ShowInputs(const RunInputs& inputs);
+    RunInputs Inputs() const;
 
     // Enabling rules: person 2's date and sex follow "预测两个人"; "双胞胎" is offered only
     // for a couple wishing an infant, and keeps its check mark while it is grey.

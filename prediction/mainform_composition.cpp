@@ -46,8 +46,9 @@ void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
     input.face2 = Face2Bitmap;
     input.baby = BabyBitmap;
     input.layout = Layout;
-    input.twoFaces = TestTwoed || SelInamoratoed;
-    input.twins = Testtwins;
+    const RunInputs inputs = Inputs();
+    input.twoFaces = inputs.twoFaces();
+    input.twins = inputs.Testtwins;
     input.word1 = Word1;
     input.word2 = Word2;
     input.logicalDpi = logicalDpiY();

@@ -1,8 +1,4 @@
 // The start of a run: the prediction inputs are asked, then the live video opens.
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QRadioButton>
-
 #include "app/mainform.h"
 #include "prediction/inputinfo.h"
 
@@ -15,34 +11,42 @@ QImage blankFace() {
 }
 }  // namespace
 
+// The one conversion each way between the form's input fields and a run's inputs.
+RunInputs TFrmMain::Inputs() const {
+    RunInputs inputs;
+    inputs.TestTwoed = TestTwoed;
+    inputs.Birthday1 = Birthday1;
+    inputs.Sexed1 = Sexed1;
+    inputs.Birthday2 = Birthday2;
+    inputs.Sexed2 = Sexed2;
+    inputs.TestSex = TestSex;
+    inputs.Testtwins = Testtwins;
+    inputs.Babyed = Babyed;
+    inputs.SelInamoratoed = SelInamoratoed;
+    return inputs;
+}
+
+void TFrmMain::SetInputs(const RunInputs& inputs) {
+    TestTwoed = inputs.TestTwoed;
+    Birthday1 = inputs.Birthday1;
+    Sexed1 = inputs.Sexed1;
+    Birthday2 = inputs.Birthday2;
+    Sexed2 = inputs.Sexed2;
+    TestSex = inputs.TestSex;
+    Testtwins = inputs.Testtwins;
+    Babyed = inputs.Babyed;
+    SelInamoratoed = inputs.SelInamoratoed;
+}
+
 void TFrmMain::StartRun() {
     NoteActivity();
     bool confirmed = false;
     {
         TFrmInputInfo dialog(this);
-        // Checking a sex button runs its rule, as a click would.
-        dialog.CheckBox1->setChecked(TestTwoed);
-        dialog.DateTimePicker1->setDate(Birthday1);
-        (Sexed1 ? dialog.RadioButton1 : dialog.RadioButton2)->setChecked(true);
-        dialog.DateTimePicker2->setDate(Birthday2);
-        (Sexed2 ? dialog.RadioButton3 : dialog.RadioButton4)->setChecked(true);
-        (TestSex ? dialog.RadioButton5 : dialog.RadioButton6)->setChecked(true);
-        dialog.CheckBox2->setChecked(Testtwins);
-        dialog.CheckBox3->setChecked(Babyed);
-        dialog.CheckBox1Click();
-        dialog.CheckBox3Click();
-
+        dialog.ShowInputs(Inputs());
         confirmed = dialog.exec() == QDialog::Accepted;
         if (confirmed) {
-            TestTwoed = dialog.CheckBox1->isChecked();
-            Birthday1 = dialog.DateTimePicker1->date();
-            Sexed1 = dialog.RadioButton1->isChecked();
-            Birthday2 = dialog.DateTimePicker2->date();
-            Sexed2 = dialog.RadioButton3->isChecked();
-            TestSex = dialog.RadioButton5->isChecked();
-            Testtwins = dialog.CheckBox2->isChecked();  // also while the box is grey
-            Babyed = dialog.CheckBox3->isChecked();
-            SelInamoratoed = false;
+            SetInputs(dialog.Inputs());
             Face1Bitmap = blankFace();
             Face2Bitmap = blankFace();
         }

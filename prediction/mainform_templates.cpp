@@ -77,14 +77,14 @@ void TFrmMain::ScanBoardLibraries() {
 TFrmMain::BoardLibrary TFrmMain::ChosenBoardLibrary() {
     const std::array<QStringList*, 3> lists{&Board1List, &Board2List, &Board3List};
     const std::array<uint16_t*, 3> indexes{&BoardId1, &BoardId2, &BoardId3};
-    const size_t k = size_t(chooseBoardLibrary(TestTwoed, Testtwins, SelInamoratoed) - 1);
+    const size_t k = size_t(Inputs().boardLibrary() - 1);
     return {lists[k], indexes[k]};
 }
 
 TFrmMain::BabyLibrary TFrmMain::ChosenBabyLibrary() {
     const std::array<QStringList*, 4> lists{&Data1List, &Data2List, &Data3List, &Data4List};
     const std::array<int32_t*, 4> indexes{&BabyId1, &BabyId2, &BabyId3, &BabyId4};
-    const size_t k = size_t(chooseBabyLibrary(TestSex, Babyed) - 1);
+    const size_t k = size_t(Inputs().babyLibrary() - 1);
     return {lists[k], indexes[k]};
 }
 

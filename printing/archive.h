@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 
+#include "prediction/runinputs.h"
+
 class ProfileFile;
 
 // The archive of the last ten printed results: folder "back/" beside the program with three
@@ -35,17 +37,9 @@ uint8_t nextPostPrintId(uint8_t id);
 QString formatDate(const QDate& date);
 std::optional<QDate> parseDate(const QString& text);
 
-// The inputs of one archived result, with the values a missing key gives.
-struct Entry {
-    bool TestTwoed = false;
-    QDate Birthday1;
-    bool Sexed1 = true;
-    QDate Birthday2;
-    bool Sexed2 = false;
-    bool TestSex = true;
-    bool Testtwins = false;
-    bool Babyed = true;
-    bool SelInamoratoed = false;
+// The inputs of one archived result, with the values a missing key gives: the run's inputs,
+// the board indexes and the words.
+struct Entry : RunInputs {
     uint16_t BoardId1 = 0, BoardId2 = 0, BoardId3 = 0;
     QString Word1, Word2;
 };

@@ -84,8 +84,7 @@ void checkArchive(Report& report, const QString& dir, const KioskSettings& setti
         }
         if (section) {
             const archive::Entry entry = archive::readEntry(list, slot, QDate::currentDate());
-            const int library =
-                chooseBoardLibrary(entry.TestTwoed, entry.Testtwins, entry.SelInamoratoed);
+            const int library = entry.boardLibrary();
             const std::array<uint16_t, 3> ids{entry.BoardId1, entry.BoardId2, entry.BoardId3};
             const int count = int(libs.entries[size_t(library - 1)].size());
             const int id = ids[size_t(library - 1)];
