@@ -27,6 +27,7 @@
 #include "prediction/boardlayout.h"
 #include "prediction/runinputs.h"
 #include "printing/jobwatch.h"
+#include "printing/printpage.h"
 
 class QWidget;
 namespace accounts {
@@ -280,22 +281,29 @@ class TFrmMain : public QWidget {
     void ComposeResult();
     void RecomposeResult();
     void NextBoard();
-    // wordsAsIn: see CompositionInput::wordsAsIn (the print passes the screen's box).
+    // The fields a result picture is composed from, as the core's input (its words sized for
+    // the box it is composed in).
+    CompositionInput ResultInputs() const;
+    // wordsAsIn: see CompositionInput::wordsAsIn.
     void BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
                             const QSize& wordsAsIn = QSize());
     void ShowResult();
-    void ShowNewResult();  // builds ResultBitmap, clears the thumbnails, shows the result
+    // Builds ResultBitmap, takes the snapshot Shown, clears the thumbnails, shows the result.
+    void ShowNewResult();
 
-    // Written by BuildResultPicture only (ComposeResult, RecomposeResult, NextBoard,
+    // Written by ShowNewResult only (ComposeResult, RecomposeResult, NextBoard,
     // RecallArchive); ResultSharpBitmap, the same result at the screen's own pixels on a
-    // scaled screen (else null), by ShowNewResult only.
+    // scaled screen (else null). Shown: the inputs ResultBitmap was composed from, which a
+    // print at full resolution composes again (printing/printpage.h).
     QImage ResultBitmap;
     QImage ResultSharpBitmap;
+    ShownResult Shown;
 
     // --- Printing and records (printing/mainform_printjob.cpp, printing/mainform_records.cpp)
     void ChoosePaper();
     void PrintResult();
-    QImage BuildPrintPicture(const QRect& rectangle);  // [Print] FullResolution=1
+    // [Print] FullResolution=1: Shown composed at the print rectangle's size, or ResultBitmap.
+    QImage BuildPrintPicture(const QRect& rectangle);
     void RecordPrint();
     bool LoadStats();
     void SaveStats();

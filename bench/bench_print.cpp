@@ -1,8 +1,8 @@
 // F2 to the page delivered, at full resolution, on the PDF printer target (the kiosk's own
 // share of a print: the margin dialog answered, the picture composed at the printer's
 // resolution, the page drawn and written, then counted, archived and journalled), for A6 and
-// A4 at 300 and 600 dpi. The floor is the composition alone at the same size, which a print
-// at full resolution cannot do without.
+// A4 at 300 and 600 dpi. The floor is the composition alone at the same size (the core's, from
+// the shown result's snapshot), which a print at full resolution cannot do without.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include "app/mainform.h"
 #include "bench/benchfolder.h"
 #include "capture/democamera.h"
+#include "prediction/compose.h"
 #include "printing/printlayout.h"
 
 namespace {
@@ -94,8 +95,8 @@ void printAt(benchmark::State& state, int paper, int dpi, bool composeOnly) {
     QDir prints(f.dir.filePath(QStringLiteral("prints")));
     for (auto _ : state) {
         if (composeOnly) {
-            QImage picture;
-            form->BuildResultPicture(picture, rectangle.width(), rectangle.height());
+            const QImage picture =
+                composeResultPicture(form->Shown.input, rectangle.width(), rectangle.height());
             benchmark::DoNotOptimize(picture.constBits());
             continue;
         }

@@ -205,6 +205,13 @@ void BlendIntoBoard(QImage& board, const QImage& picture, const Rect& rect, cons
               [&](int r) { return mask.constScanLine(rect.Top + r) + size_t(rect.Left) * 3; });
 }
 
+bool composesAlike(const CompositionInput& a, const CompositionInput& b) {
+    return a.twoFaces == b.twoFaces && a.twins == b.twins && a.layout == b.layout &&
+           a.logicalDpi == b.logicalDpi && a.wordsAsIn == b.wordsAsIn && a.word1 == b.word1 &&
+           (a.twoFaces || a.word2 == b.word2) && a.board == b.board && a.mask == b.mask &&
+           a.face1 == b.face1 && (!a.twoFaces || a.face2 == b.face2) && a.baby == b.baby;
+}
+
 QImage composeResultPicture(const CompositionInput& input, int boxWidth, int boxHeight) {
     if (input.board.isNull()) throw KioskError(QStringLiteral("No board picture to compose"));
     int width = input.board.width(), height = input.board.height();

@@ -75,6 +75,11 @@ struct CompositionInput {
     QSize wordsAsIn;
 };
 
+// True when a and b hold the same pictures and values wherever composeResultPicture reads
+// them (face 2 only with two faces, word 2 only without), so that they compose the same
+// picture. Pictures shared between the two compare at once.
+bool composesAlike(const CompositionInput& a, const CompositionInput& b);
+
 // Builds the result picture into a new QImage::Format_BGR888 picture: the board fitted to
 // boxWidth x boxHeight, faces and babies blended in drawing order, then the words. Throws
 // KioskError for a null board or a placement below the fitted board; nothing is returned

@@ -35,10 +35,7 @@ void TFrmMain::NextBoard() {
     RecomposeResult();
 }
 
-// The picture is built completely before the target is replaced, so a refused template
-// (a place below the board, a picture that would not decode) leaves the old one.
-void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
-                                  const QSize& wordsAsIn) {
+CompositionInput TFrmMain::ResultInputs() const {
     CompositionInput input;
     input.board = BoardBitmap;
     input.mask = BoardMaskBitmap;
@@ -52,19 +49,31 @@ void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
     input.word1 = Word1;
     input.word2 = Word2;
     input.logicalDpi = logicalDpiY();
+    return input;
+}
+
+// The picture is built completely before the target is replaced, so a refused template
+// (a place below the board, a picture that would not decode) leaves the old one.
+void TFrmMain::BuildResultPicture(QImage& target, int boxWidth, int boxHeight,
+                                  const QSize& wordsAsIn) {
+    CompositionInput input = ResultInputs();
     input.wordsAsIn = wordsAsIn;
     target = composeResultPicture(input, boxWidth, boxHeight);
 }
 
 void TFrmMain::ShowNewResult() {
     ReprintSlot = 0;
-    BuildResultPicture(ResultBitmap, ResultRect.width(), ResultRect.height());
+    const CompositionInput input = ResultInputs();
+    const QSize box(ResultRect.width(), ResultRect.height());
+    // A refused template leaves the result and its snapshot as they were.
+    ResultBitmap = composeResultPicture(input, box.width(), box.height());
+    Shown = ShownResult{input, box, ResultBitmap};
     // On a scaled screen the result is composed once more at the screen's own pixels, so
     // the customer sees the board sharp rather than the result picture enlarged.
     const qreal scale = devicePixelRatioF();
     if (scale > 1.0)
-        BuildResultPicture(ResultSharpBitmap, qRound(ResultRect.width() * scale),
-                           qRound(ResultRect.height() * scale));
+        ResultSharpBitmap =
+            composeResultPicture(input, qRound(box.width() * scale), qRound(box.height() * scale));
     else
         ResultSharpBitmap = QImage();
     EraseRect(Face1Rect);

@@ -1,13 +1,8 @@
 // The paper dialog and the print job of the main form.
-#include <QBuffer>
-
 #include <cups/ipp.h>
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTimer>
 
 #include "accounts/journal.h"
@@ -15,7 +10,6 @@
 #include "app/messagebox.h"
 #include "platform/errorbox.h"
 #include "platform/errors.h"
-#include "platform/fonts.h"
 #include "platform/picturememory.h"
 #include "platform/settings.h"
 #include "prediction/compose.h"
@@ -23,63 +17,25 @@
 #include "printing/printer.h"
 #include "printing/printlayout.h"
 #include "printing/printmargin.h"
+#include "printing/printpage.h"
 #include "printing/selectpaper.h"
 
 namespace {
 
-const QString kJobTitle = QStringLiteral("Velmora");
-const QString kDisclaimer = QStringLiteral("本测试结果纯属娱乐");
 const QString kPrinterFault = QStringLiteral("打印机出错：");
-constexpr int kDisclaimerPoints = 9;
 constexpr int kMarginDialogOk = 1;
 constexpr int kPrinterQuestionWidth = 420;  // the printer's questions, several lines
 
-// Draws the one page: the picture stretched smoothly into its rectangle, the disclaimer in
-// black without a background box, right-aligned under the picture. The PDF keeps the picture
-// losslessly (Flate) rather than as Qt's JPEG, whose halved colour resolution and ringing
-// showed around the words and the faces' edges on paper.
-void drawPage(QPainter& painter, const QImage& picture, const PrintLayout& layout, int dpi) {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.setRenderHint(QPainter::LosslessImageRendering, true);
-    painter.drawImage(layout.picture.toQRect(), picture);
-
-    // The face is the kiosk's Song face, which holds the characters.
-    painter.setFont(pictureFont(pointsToPixels(kDisclaimerPoints, dpi)));
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.setBackgroundMode(Qt::TransparentMode);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QPoint topLeft = disclaimerTopLeft(layout, metrics.horizontalAdvance(kDisclaimer));
-    painter.drawText(QPoint(topLeft.x(), topLeft.y() + metrics.ascent()), kDisclaimer);
-}
-
-// Larger rectangles (A4 from a 1200 dpi queue) are built at this size and stretched.
-constexpr int64_t kMaxFullResolutionPixels = int64_t(40) * 1000 * 1000;
-
 }  // namespace
 
-// The picture drawn into the print rectangle at full resolution: the composition of
-// ResultBitmap made again at the rectangle's size, so the faces, the baby and the board keep
-// the detail of their sources instead of the 568 x 399 screen picture's. The form's inputs
-// are first checked against the screen picture: where they no longer make it (a rebuild that
-// failed after reading its board) or cannot be built at print size, the screen picture is
-// printed, as the print must show what the customer saw.
+// The print must show what the customer saw. Where the form's fields no longer make the
+// picture shown (a rebuild that failed after reading its board, a face taken since), or the
+// snapshot cannot be built at print size, the screen picture is printed.
 QImage TFrmMain::BuildPrintPicture(const QRect& rectangle) {
+    if (Shown.picture != ResultBitmap || !composesAlike(ResultInputs(), Shown.input))
+        return ResultBitmap;
     try {
-        QImage screen;
-        BuildResultPicture(screen, ResultRect.width(), ResultRect.height());
-        if (screen != ResultBitmap) return ResultBitmap;
-        const QSize box = boxWithinPixels(rectangle.size(), kMaxFullResolutionPixels);
-        QImage picture;
-        // The words keep the proportions they have on the screen.
-        BuildResultPicture(picture, box.width(), box.height(),
-                           QSize(ResultRect.width(), ResultRect.height()));
-        // The rectangle keeps the ratio of the screen picture, whose size was cut to whole
-        // pixels, so the board fitted into it can come out a few rows or columns short (1336
-        // x 1002 in 1336 x 1004 for a 4:3 board on A6): they are repeated, as the screen
-        // repeats them, so that the page holds one image pixel per device pixel.
-        if (box == rectangle.size() && picture.size() != box) picture = stretchToBgr(picture, box);
-        return picture;
+        return composePrintPicture(Shown, rectangle.size());
     } catch (const KioskError&) {
         return ResultBitmap;
     }
@@ -131,29 +87,14 @@ void TFrmMain::PrintResult() {
     PrintedFullResolution = settings.fullResolution;
     const QImage picture =
         PrintedFullResolution ? BuildPrintPicture(layout.picture.toQRect()) : ResultBitmap;
-    QBuffer document;
-    document.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&document);
-        writer.setTitle(kJobTitle);
-        writer.setResolution(dpi);
-        const QTransform origin = target->preparePage(writer, layout.landscape);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw KioskError(
-                QStringLiteral("Printing on %1 could not start.").arg(target->destination()));
-        painter.setTransform(origin);
-        try {
-            drawPage(painter, picture, layout, dpi);
-        } catch (...) {
-            painter.end();  // the document is ended also when drawing fails
-            throw;
-        }
-        if (!painter.end())
-            throw KioskError(QStringLiteral("Printing on %1 failed.").arg(target->destination()));
-    }
+    const QByteArray document = renderPrintDocument(
+        picture, layout, dpi,
+        [&target, &layout](QPdfWriter& writer) {
+            return target->preparePage(writer, layout.landscape);
+        },
+        target->destination());
     // Only a document the queue accepted or the file holds is counted.
-    target->deliver(document.data());
+    target->deliver(document);
 
     // The spooler has the job now: it is counted, and followed in case the printer stops.
     PrintedQueue = target->destination();
