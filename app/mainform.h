@@ -26,6 +26,7 @@
 #include "platform/surface.h"
 #include "prediction/boardlayout.h"
 #include "prediction/runinputs.h"
+#include "prediction/templateloader.h"
 #include "printing/jobwatch.h"
 #include "printing/printpage.h"
 
@@ -241,16 +242,19 @@ class TFrmMain : public QWidget {
     void LoadWordLists();
     void ScanBabyLibraries();
     void ScanBoardLibraries();
-    // A baby container read ahead of LoadBabyTemplate while the board decodes (LoadTemplates).
-    struct BabyReadAhead;
-    // `whileDecoding` runs on this thread once the board's pictures are decoding, before they
-    // are waited for. `ahead` is taken instead of reading the file again when it holds the
-    // file the load reads.
-    bool LoadBoardTemplate(const std::function<void()>& whileDecoding = {});
-    bool LoadBabyTemplate(BabyReadAhead* ahead = nullptr);
+    // With `ahead` (LoadTemplates), the board is read with the baby LoadBabyTemplate takes next
+    // read ahead while it decodes, and LoadBabyTemplate takes that baby from it
+    // (prediction/templateloader.h).
+    bool LoadBoardTemplate(TemplatesReadAhead* ahead = nullptr);
+    bool LoadBabyTemplate(TemplatesReadAhead* ahead = nullptr);
+    QString NextBabyEntry();  // the baby LoadBabyTemplate takes next, no index moved
     void PickWords();
-    bool ReadBoardContainer(const QString& path, const std::function<void()>& whileDecoding = {});
-    bool ReadBabyContainer(const QString& path, BabyReadAhead* ahead = nullptr);
+    // A container read into the form's pictures; false when none is there or its structure
+    // does not hold (the form's pictures stay), KioskError naming it when it does not read.
+    bool ReadBoardContainer(const QString& path);
+    bool ReadBabyContainer(const QString& path);
+    bool StoreBoard(std::optional<BoardContents> read);
+    bool StoreBaby(std::optional<QImage> baby);
     // The templates of a compose: LoadBoardTemplate, then LoadBabyTemplate when the board
     // loaded, with the baby decoded while the board is.
     enum class TemplateLoad { Loaded, BoardMissing, BabyMissing };
@@ -268,8 +272,8 @@ class TFrmMain : public QWidget {
     BabyLibrary ChosenBabyLibrary();
 
     // Written by FormCreate's scans and LoadWordLists; the words by PickWords and
-    // RecallArchive; the template pictures and Layout only by ReadBoardContainer and
-    // ReadBabyContainer, and only when the whole container decoded.
+    // RecallArchive; the template pictures and Layout only by StoreBoard and StoreBaby, and
+    // only when the whole container decoded.
     QStringList WordDatList, Word1DatList, Word2DatList;
     QStringList Data1List, Data2List, Data3List, Data4List, Board1List, Board2List, Board3List;
     QString Word1, Word2;
@@ -341,7 +345,7 @@ class TFrmMain : public QWidget {
     int ReprintSlot = 0;
     // The baby index the journal and the archive give the result shown: written by
     // RecallArchive (the recalled print's; -1 when its slot does not say) and by
-    // ReadBabyContainer (nullopt: the baby came from its library, whose index names it).
+    // StoreBaby (nullopt: the baby came from its library, whose index names it).
     std::optional<int32_t> RecalledBabyIndex;
     int32_t ResultBabyIndex();
 
