@@ -1,10 +1,9 @@
 // The main form's side of the print journal (prints.db) and of the accounts server.
-#include <cstdio>
-
 #include "accounts/journal.h"
 #include "accounts/sender.h"
 #include "accounts/server.h"
 #include "app/mainform.h"
+#include "platform/logging.h"
 #include "platform/settings.h"
 #include "printing/stats.h"
 
@@ -20,12 +19,11 @@ void TFrmMain::OpenJournal() {
         case accounts::Journal::Opened::Existing:
         case accounts::Journal::Opened::Created: break;
         case accounts::Journal::Opened::ReplacedDamaged:
-            std::fprintf(stderr, "velmora: %s was damaged; kept as %s, a new journal started\n",
-                         qPrintable(path), qPrintable(PrintJournal->setAsidePath()));
+            qCWarning(lcAccounts, "%s was damaged; kept as %s, a new journal started",
+                      qPrintable(path), qPrintable(PrintJournal->setAsidePath()));
             break;
         case accounts::Journal::Opened::Failed:
-            std::fprintf(stderr, "velmora: no print journal: %s\n",
-                         qPrintable(PrintJournal->error()));
+            qCWarning(lcAccounts, "no print journal: %s", qPrintable(PrintJournal->error()));
             break;
     }
 
@@ -38,8 +36,8 @@ void TFrmMain::OpenJournal() {
     const accounts::AccountsSettings settings =
         accounts::accountsSettings(KioskSettings::load(ProgramDir));
     if (!settings.refused.isEmpty())
-        std::fprintf(stderr, "velmora: nothing sent to the accounts server: %s\n",
-                     qPrintable(settings.refused));
+        qCWarning(lcAccounts, "nothing sent to the accounts server: %s",
+                  qPrintable(settings.refused));
     if (!settings.sending() || !PrintJournal->isOpen()) return;
     accounts::SenderOptions options;
     options.journalPath = path;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #include "accounts/journal.h"
+#include "platform/logging.h"
 
 namespace accounts {
 
@@ -93,17 +93,15 @@ void AccountsSender::run() {
         sent_ += result.sent;
         const QString error = result.error;
         if (result.done()) {
-            if (!lastError.isEmpty())
-                std::fprintf(stderr, "velmora: the accounts server takes rows again\n");
+            if (!lastError.isEmpty()) qCInfo(lcAccounts, "the accounts server takes rows again");
             lastError.clear();
             pauseMs = 0;
             continue;
         }
         ++failures_;
         if (error != lastError)
-            std::fprintf(stderr,
-                         "velmora: prints not sent to the accounts server, trying again: %s\n",
-                         qPrintable(error));
+            qCWarning(lcAccounts, "prints not sent to the accounts server, trying again: %s",
+                      qPrintable(error));
         lastError = error;
         if (result.status == SendResult::JournalFailed) {
             // The kiosk held the journal a moment: soon again, the server is not to blame.

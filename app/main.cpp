@@ -13,6 +13,7 @@
 #include "platform/errorbox.h"
 #include "platform/errors.h"
 #include "platform/kioskapplication.h"
+#include "platform/logging.h"
 #include "platform/scenescaling.h"
 #include "platform/version.h"
 #include "platform/windowhold.h"
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
         form->setFocus();
         hold->start();
     });
+    qCDebug(lcApp, "velmora %s runs in %s", velmoraVersion(), qPrintable(form->ProgramDir));
     const int status = app.exec();
+    qCDebug(lcApp, "velmora ends with status %d", status);
     hold.reset();  // before the form it holds
     form.reset();
     return status;

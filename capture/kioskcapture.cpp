@@ -15,6 +15,7 @@
 
 #include "capture/democamera.h"
 #include "capture/framepicture.h"
+#include "platform/logging.h"
 
 namespace {
 
@@ -152,6 +153,19 @@ qsizetype chooseMode(const QList<CameraMode>& modes, const QString& key) {
     return best >= 0 ? best : (modes.isEmpty() ? -1 : 0);
 }
 
+// What an error or end-of-stream message says, for the log.
+QString endOf(GstMessage* m) {
+    if (GST_MESSAGE_TYPE(m) != GST_MESSAGE_ERROR) return QStringLiteral("its stream ended");
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(m, &error, &debug);
+    QString text = QString::fromUtf8(error ? error->message : "an error");
+    if (debug) text += QStringLiteral(" (%1)").arg(QString::fromUtf8(debug));
+    g_clear_error(&error);
+    g_free(debug);
+    return text;
+}
+
 QString nameOf(GstDevice* device) {
     gchar* name = gst_device_get_display_name(device);
     QString text = QString::fromUtf8(name);
@@ -173,11 +187,15 @@ class CameraStream {
     CameraStream(const CameraStream&) = delete;
     CameraStream& operator=(const CameraStream&) = delete;
 
-    // Starts the frames; onFrame is called on the sink's thread after each one is kept.
-    bool start(std::function<void()> onFrame) {
+    // Starts the frames; onFrame is called on the sink's thread after each one is kept. When it
+    // cannot, false, and why says why.
+    bool start(std::function<void()> onFrame, QString& why) {
         onFrame_ = std::move(onFrame);
         GstElement* source = gst_device_create_element(device_, "camerasrc");
-        if (!source) return false;
+        if (!source) {
+            why = QStringLiteral("GStreamer made no source element for it");
+            return false;
+        }
         pipeline_ = gst_pipeline_new("velmora-camera");
         GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
         GstElement* sink = gst_element_factory_make("appsink", nullptr);
@@ -185,6 +203,7 @@ class CameraStream {
             if (filter) gst_object_unref(filter);
             if (sink) gst_object_unref(sink);
             gst_object_unref(source);
+            why = QStringLiteral("no capsfilter or appsink (package gstreamer1.0-plugins-base)");
             return false;
         }
         g_object_set(filter, "caps", modes_[mode_].caps, nullptr);
@@ -201,6 +220,7 @@ class CameraStream {
         if (!gst_element_link_many(source, filter, sink, nullptr) ||
             gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             stop();
+            why = QStringLiteral("its pipeline did not start in ") + modes_[mode_].format.key();
             return false;
         }
         return true;
@@ -214,14 +234,15 @@ class CameraStream {
         pipeline_ = nullptr;
     }
 
-    // True when the stream reported an error or its end since the last call.
-    bool failed() {
+    // True when the stream reported an error or its end since the last call; why says which.
+    bool failed(QString& why) {
         if (!pipeline_) return false;
         GstBus* bus = gst_element_get_bus(pipeline_);
         bool failed = false;
         while (GstMessage* m =
                    gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
             failed = true;
+            why = endOf(m);
             gst_message_unref(m);
         }
         gst_object_unref(bus);
@@ -403,10 +424,12 @@ class KioskCapture : public CaptureDevice {
             monitor_ = gst_device_monitor_new();
             gst_device_monitor_add_filter(monitor_, "Video/Source", nullptr);
             if (!gst_device_monitor_start(monitor_)) {
+                qCWarning(lcCapture, "GStreamer's device monitor did not start: no camera is used");
                 gst_object_unref(monitor_);
                 monitor_ = nullptr;
             }
         } else {
+            qCWarning(lcCapture, "GStreamer did not start, no camera is used: %s", error->message);
             g_clear_error(&error);
         }
         if (monitor_) {
@@ -506,12 +529,19 @@ class KioskCapture : public CaptureDevice {
 
   private:
     void addDevice(GstDevice* device) {
-        if (!devices_.contains(device)) devices_.append(GST_DEVICE(gst_object_ref(device)));
+        if (devices_.contains(device)) return;
+        qCDebug(lcCapture).noquote() << "camera" << nameOf(device) << "is there";
+        devices_.append(GST_DEVICE(gst_object_ref(device)));
     }
 
     void removeDevice(GstDevice* device) {
         if (!devices_.removeOne(device)) return;
-        if (stream_ && stream_->device() == device) closeCamera();
+        if (stream_ && stream_->device() == device) {
+            logFailure(device, QStringLiteral("it went away while in use"));
+            closeCamera();
+        } else {
+            qCDebug(lcCapture).noquote() << "camera" << nameOf(device) << "went away";
+        }
         gst_object_unref(device);
     }
 
@@ -539,16 +569,25 @@ class KioskCapture : public CaptureDevice {
         if (!device) return false;
         QList<CameraMode> modes = modesOf(device);
         const qsizetype mode = chooseMode(modes, wantedFormat_);
-        if (mode < 0) return false;
+        if (mode < 0) {
+            logFailure(device,
+                       QStringLiteral("it offers no format the kiosk can show (raw YUV, RGB "
+                                      "or JPEG frames of a fixed size)"));
+            return false;
+        }
         stream_ = std::make_unique<CameraStream>(device, std::move(modes), mode);
         // The sink's thread hands over to the user-interface thread; a frame still queued when
         // its camera is closed is dropped by the camera's number.
         const quint64 opened = ++opened_;
-        if (!stream_->start([this, opened] {
-                if (pending_.exchange(true)) return;
-                QMetaObject::invokeMethod(
-                    &context_, [this, opened] { frameArrived(opened); }, Qt::QueuedConnection);
-            })) {
+        QString why;
+        if (!stream_->start(
+                [this, opened] {
+                    if (pending_.exchange(true)) return;
+                    QMetaObject::invokeMethod(
+                        &context_, [this, opened] { frameArrived(opened); }, Qt::QueuedConnection);
+                },
+                why)) {
+            logFailure(device, why);
             stream_.reset();
             return false;
         }
@@ -566,10 +605,21 @@ class KioskCapture : public CaptureDevice {
         notifyFrame();
     }
 
+    // A camera's failure, in GStreamer's words with the camera's name. A camera that keeps
+    // failing is opened again every few seconds: its failure is logged once, until a frame
+    // comes or it fails otherwise.
+    void logFailure(GstDevice* device, const QString& why) {
+        const QString text = QStringLiteral("camera %1: %2").arg(nameOf(device), why);
+        if (text == lastFailure_) return;
+        lastFailure_ = text;
+        qCWarning(lcCapture).noquote() << text;
+    }
+
     void frameArrived(quint64 opened) {
         pending_ = false;
         if (opened != opened_ || !stream_) return;
         sinceFrame_.start();
+        lastFailure_.clear();
         if (stale_) {
             stale_ = false;
             notifyFrame();
@@ -608,13 +658,19 @@ class KioskCapture : public CaptureDevice {
             if (changed && waiting_ && !stream_) openCamera(nextCamera());
         }
         if (!stream_) return;
-        if (stream_->failed()) stream_->stop();  // a vanished camera's stream ends too
+        QString why;
+        if (stream_->failed(why)) {  // a vanished camera's stream ends too
+            logFailure(stream_->device(), why);
+            stream_->stop();
+        }
         const qint64 since = sinceFrame_.isValid() ? sinceFrame_.elapsed() : kRestartMs + 1;
         if (since > kStaleMs && !stale_) {
             stale_ = true;
             notifyFrame();  // the preview shows that there is no camera
         }
         if (since > kRestartMs) {
+            qCDebug(lcCapture).noquote() << "camera" << currentSource() << "sent no frame for"
+                                         << kRestartMs << "ms: opened again";
             closeCamera();
             openCamera(nextCamera());
         }
@@ -631,6 +687,7 @@ class KioskCapture : public CaptureDevice {
     quint64 opened_ = 0;  // cameras opened so far
     bool waiting_ = false;
     QString wantedSource_, wantedFormat_;
+    QString lastFailure_;  // logged last, until a frame comes
     std::unique_ptr<DemoCamera> demo_;
 };
 

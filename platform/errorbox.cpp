@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/errors.h"
+#include "platform/logging.h"
 #include "platform/windowhold.h"
 
 namespace {
@@ -52,6 +53,7 @@ void setErrorBoxOwner(QWidget* window) {
 }
 
 void showErrorBox(const QString& text) {
+    qCWarning(lcPlatform).noquote() << "error box:" << text;  // what the attendant was shown
     if (handler()) {
         handler()(text);
         return;

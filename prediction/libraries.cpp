@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/filereading.h"
 #include "platform/gbk.h"
+#include "platform/logging.h"
 
 int chooseBoardLibrary(bool testTwoed, bool testtwins, bool selInamoratoed) {
     if (testtwins && testTwoed) return 3;
@@ -93,14 +94,14 @@ QStringList loadWordList(const QString& path, const WordListCaps& caps) {
     const std::optional<QByteArray> bytes = readWordListFile(path, &cut, caps.bytes);
     if (!bytes) return {};
     if (cut) {
-        qWarning("%s: only its first %lld bytes are read", qPrintable(info.absoluteFilePath()),
-                 static_cast<long long>(caps.bytes));
+        qCWarning(lcPrediction, "%s: only its first %lld bytes are read",
+                  qPrintable(info.absoluteFilePath()), static_cast<long long>(caps.bytes));
     }
     QStringList lines = parseWordList(*bytes, caps.entries + 1);
     if (lines.size() > caps.entries) {
         lines.resize(caps.entries);
-        qWarning("%s: only its first %lld lines are kept", qPrintable(info.absoluteFilePath()),
-                 static_cast<long long>(caps.entries));
+        qCWarning(lcPrediction, "%s: only its first %lld lines are kept",
+                  qPrintable(info.absoluteFilePath()), static_cast<long long>(caps.entries));
     }
     return lines;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/errors.h"
+#include "platform/logging.h"
 #include "platform/settings.h"
 #include "printing/cupsqueue.h"
 
@@ -75,6 +76,7 @@ class QueueTarget : public PrintTarget {
 
     void deliver(const QByteArray& pdf) override {
         jobId_ = submitPdf(name_, QStringLiteral("Velmora"), page_, pdf);
+        qCDebug(lcPrinting) << "job" << jobId_ << "on" << name_ << "paper" << page_.pageSize;
     }
     int jobId() const override { return jobId_; }
 
@@ -106,7 +108,10 @@ class PdfTarget : public PrintTarget {
         return QTransform();
     }
 
-    void deliver(const QByteArray& pdf) override { writeNewFile(file_, pdf); }
+    void deliver(const QByteArray& pdf) override {
+        writeNewFile(file_, pdf);
+        qCDebug(lcPrinting) << "printed to" << file_;
+    }
 
   private:
     QString file_;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +47,25 @@ bool showsBars(const QImage& picture) {
     const QRgb yellow = picture.pixel(picture.width() * 3 / 14, y);
     return qRed(white) > 150 && qBlue(white) > 150 && qRed(yellow) > 150 && qBlue(yellow) < 90;
 }
+
+// The log while it lives: "category: text" a message.
+class CaughtLog {
+  public:
+    CaughtLog() : previous_(qInstallMessageHandler(&CaughtLog::keep)) { lines().clear(); }
+    ~CaughtLog() { qInstallMessageHandler(previous_); }
+    CaughtLog(const CaughtLog&) = delete;
+    CaughtLog& operator=(const CaughtLog&) = delete;
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+  private:
+    static void keep(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        lines() << QString::fromUtf8(context.category) + QStringLiteral(": ") + text;
+    }
+    QtMessageHandler previous_;
+};
 
 class Camera : public ::testing::Test {
   protected:
@@ -96,8 +116,16 @@ TEST_F(Camera, FollowsAnnouncedCamerasThroughSwapsAndReplugs) {
     EXPECT_EQ(names(device->sources()),
               (QStringList{QStringLiteral("Camera A"), QStringLiteral("演示摄像头 (demo)")}));
 
-    ASSERT_NO_FATAL_FAILURE(plug(QString()));
-    ASSERT_TRUE(waitFor([&] { return !device->isConnected(); }));
+    {
+        // The owner's log names the camera that went away while shown.
+        const CaughtLog log;
+        ASSERT_NO_FATAL_FAILURE(plug(QString()));
+        ASSERT_TRUE(waitFor([&] { return !device->isConnected(); }));
+        EXPECT_TRUE(waitFor([] {
+            return CaughtLog::lines().indexOf(QRegularExpression(
+                       QStringLiteral(R"(velmora\.capture: camera Camera A: .+)"))) >= 0;
+        })) << CaughtLog::lines().join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_EQ(device->sources().size(), 1);
     EXPECT_TRUE(device->previewFrame(QSize(492, 369)).isNull());
     // Long enough for the kiosk to have reopened a camera it still believed in.

@@ -180,8 +180,9 @@ QStringList& caughtWarnings() {
     static QStringList warnings;
     return warnings;
 }
-void catchWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg) caughtWarnings().append(text);
+void catchWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg)
+        caughtWarnings().append(QString::fromUtf8(context.category) + QStringLiteral(": ") + text);
 }
 
 // The kiosk reads its word lists with its own caps: 16 MiB and 2^20 entries. word1.dat is a
@@ -203,9 +204,9 @@ TEST(LibrariesForm, TheKioskReadsWordListsWithItsCaps) {
     const QStringList read = kiosk.create().Word1DatList;
     qInstallMessageHandler(previous);
     EXPECT_EQ(read, QStringList{QStringLiteral("first")});
-    EXPECT_TRUE(
-        caughtWarnings().contains(QStringLiteral("%1: only its first 16777216 bytes are read")
-                                      .arg(QFileInfo(path).absoluteFilePath())))
+    EXPECT_TRUE(caughtWarnings().contains(
+        QStringLiteral("velmora.prediction: %1: only its first 16777216 bytes are read")
+            .arg(QFileInfo(path).absoluteFilePath())))
         << caughtWarnings().join(QLatin1Char('\n')).toStdString();
 }
 
