@@ -13,7 +13,7 @@ namespace {
 // The whole file, or nullopt when no regular file is at the path (an empty path, a folder
 // that happens to be named like a container, a FIFO). A file that is there but cannot be
 // read, or is over kMaxContainerBytes, throws naming it.
-std::optional<QByteArray> readWholeFile(const QString& path) {
+std::optional<QByteArray> readContainerIfPresent(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
     return readContainerFile(path);
 }
@@ -30,11 +30,11 @@ auto namingFile(const QString& path, Read read) {
 }
 
 // The container at the path read and its structure checked, its pictures decoding; nullopt
-// when readWholeFile finds no file or the structure does not hold.
+// when readContainerIfPresent finds no file or the structure does not hold.
 template <typename Pending>
 std::optional<Pending> startReading(const QString& path,
                                     ContainerResult<Pending> (*start)(QByteArray)) {
-    std::optional<QByteArray> file = readWholeFile(path);
+    std::optional<QByteArray> file = readContainerIfPresent(path);
     if (!file) return std::nullopt;
     ContainerResult<Pending> started = start(std::move(*file));
     return std::move(started.value);

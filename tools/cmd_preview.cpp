@@ -25,7 +25,7 @@ const char* const kPreviewUsage =
 // A photo as the kiosk takes a partner photo: JPEG through the kiosk's decoder, other
 // formats through Qt's readers.
 std::optional<QImage> loadPhoto(const QString& path, QString* error) {
-    const std::optional<QByteArray> bytes = readWholeFile(path, error);
+    const std::optional<QByteArray> bytes = readCommandFile(path, error);
     if (!bytes) return std::nullopt;
     if (bytes->startsWith("\xFF\xD8")) {
         try {
@@ -146,7 +146,7 @@ int runPreview(const QStringList& args) {
     const std::optional<Options> o = parse(args, &error);
     if (!o) return fail(error);
 
-    const std::optional<QByteArray> boardFile = readWholeFile(o->board, &error);
+    const std::optional<QByteArray> boardFile = readCommandFile(o->board, &error);
     if (!boardFile) return fail(error);
     CompositionInput input;
     try {
@@ -159,7 +159,7 @@ int runPreview(const QStringList& args) {
         return fail(QStringLiteral("%1: %2").arg(o->board, e.detail()));
     }
     if (!o->baby.isEmpty()) {
-        const std::optional<QByteArray> babyFile = readWholeFile(o->baby, &error);
+        const std::optional<QByteArray> babyFile = readCommandFile(o->baby, &error);
         if (!babyFile) return fail(error);
         try {
             const ContainerResult<BabyContents> baby = parseBabyContainer(*babyFile);

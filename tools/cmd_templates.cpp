@@ -142,7 +142,7 @@ int packBoard(const QStringList& args) {
     // The layout file first, so single options given beside it win.
     for (const auto& [key, value] : parsed->options) {
         if (key != QLatin1String("layout")) continue;
-        const std::optional<QByteArray> text = readWholeFile(value, &error);
+        const std::optional<QByteArray> text = readCommandFile(value, &error);
         if (!text) return fail(error);
         const std::optional<BoardLayout> fromFile =
             layoutFromText(QString::fromUtf8(*text), &error);
@@ -153,9 +153,9 @@ int packBoard(const QStringList& args) {
         if (key != QLatin1String("layout") && !setLayoutField(layout, key, value, &error))
             return fail(error);
 
-    const std::optional<QByteArray> board = readWholeFile(parsed->positional[1], &error);
+    const std::optional<QByteArray> board = readCommandFile(parsed->positional[1], &error);
     if (!board) return fail(error);
-    const std::optional<QByteArray> mask = readWholeFile(parsed->positional[2], &error);
+    const std::optional<QByteArray> mask = readCommandFile(parsed->positional[2], &error);
     if (!mask) return fail(error);
     const std::optional<QImage> boardImage = tryDecode(*board, QStringLiteral("board"), &error);
     if (!boardImage) return fail(error);
@@ -182,7 +182,7 @@ int packBoard(const QStringList& args) {
 int packBaby(const QStringList& args) {
     if (args.size() != 2) return fail(QStringLiteral("usage: pack-baby OUT.dat BABY.jpg"));
     QString error;
-    const std::optional<QByteArray> baby = readWholeFile(args[1], &error);
+    const std::optional<QByteArray> baby = readCommandFile(args[1], &error);
     if (!baby) return fail(error);
     if (!tryDecode(*baby, QStringLiteral("baby"), &error)) return fail(error);
     QByteArray container;
@@ -251,7 +251,7 @@ int inspect(const QStringList& args) {
         return fail(QStringLiteral("usage: inspect FILE.dat... [--board|--baby]"));
     int status = 0;
     for (const QString& path : parsed->positional) {
-        const std::optional<QByteArray> file = readWholeFile(path, &error);
+        const std::optional<QByteArray> file = readCommandFile(path, &error);
         if (!file) {
             status = fail(error);
             continue;
@@ -275,7 +275,7 @@ int unpack(const QStringList& args) {
     const QDir out(parsed->positional[1]);
     if (!out.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot create %1").arg(out.path()));
-    const std::optional<QByteArray> file = readWholeFile(path, &error);
+    const std::optional<QByteArray> file = readCommandFile(path, &error);
     if (!file) return fail(error);
     const QString base = QFileInfo(path).completeBaseName();
     auto put = [&](const QString& name, const QByteArray& bytes) {

@@ -38,4 +38,4 @@ const std::vector<DemoWriter>& demoWriters();
 // Said on standard error as "velmora-tool: <text>"; returns the exit status 1.
 int fail(const QString& text);
 // A file a command was given, whole; nullopt and *error naming the file when it cannot be read.
-std::optional<QByteArray> readWholeFile(const QString& path, QString* error);
+std::optional<QByteArray> readCommandFile(const QString& path, QString* error);

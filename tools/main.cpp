@@ -59,7 +59,7 @@ int fail(const QString& text) {
     return 1;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path, QString* error) {
+std::optional<QByteArray> readCommandFile(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
