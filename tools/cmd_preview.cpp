@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include "capture/partnerphotofile.h"
 #include "platform/errors.h"
-#include "platform/jpeg.h"
 #include "prediction/container.h"
 #include "prediction/libraries.h"
 #include "tools/command.h"
@@ -22,25 +22,15 @@ const char* const kPreviewUsage =
     "usage: velmora-tool preview BOARD.dat [BABY.dat] [--faces A.jpg [B.jpg]] "
     "[--words \"FIRST\" [\"SECOND\"]] [--size WxH] [--outline] -o OUT.png";
 
-// A photo as the kiosk takes a partner photo: JPEG through the kiosk's decoder, other
-// formats through Qt's readers.
+// A photo as the kiosk takes a partner photo (the kiosk's own reader: a bitmap by its name,
+// anything else JPEG with its EXIF turn applied, within the kiosk's size caps).
 std::optional<QImage> loadPhoto(const QString& path, QString* error) {
-    const std::optional<QByteArray> bytes = readCommandFile(path, error);
-    if (!bytes) return std::nullopt;
-    if (bytes->startsWith("\xFF\xD8")) {
-        try {
-            return decodeJpeg(*bytes);
-        } catch (const KioskError& e) {
-            *error = QStringLiteral("%1: %2").arg(path, e.detail());
-            return std::nullopt;
-        }
-    }
-    QImage picture;
-    if (!picture.loadFromData(*bytes)) {
-        *error = QStringLiteral("%1: not a picture").arg(path);
+    try {
+        return readPartnerPhoto(path);
+    } catch (const KioskError& e) {
+        *error = e.detail();
         return std::nullopt;
     }
-    return picture;
 }
 
 struct Options {

@@ -10,6 +10,7 @@
 #include "platform/jpeg.h"
 #include "prediction/compose.h"
 #include "prediction/container.h"
+#include "tests/support/hostilefiles.h"
 #include "tests/support/kioskfixture.h"
 #include "tests/support/testutil.h"
 #include "tests/tools/toolrun.h"
@@ -208,4 +209,37 @@ TEST(Preview, APlaceBelowTheBoardIsTheKiosksError) {
         QStringLiteral("the kiosk cannot compose with this board: Scan line index out of range")))
         << run.errors.toStdString();
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A face photo is read as the kiosk reads a partner photo: a phone's EXIF turn is applied (a
+// photo taken with the phone held upright shows upright), and a photo over the kiosk's caps
+// is refused, naming the file.
+TEST(Preview, TakesFacePhotosAsTheKioskTakesPartnerPhotos) {
+    PreviewFolder kiosk(QStringLiteral("board1"));
+    // Orientation 6: the stored picture is shown turned a quarter clockwise.
+    const QByteArray stored = encodeJpeg(gradient(120, 90, 5), 90);
+    const QString turned = kiosk.path(QStringLiteral("turned.jpg"));
+    writeFile(turned, withExifOrientation(stored, 6, false));
+    const QString upright = kiosk.path(QStringLiteral("upright.bmp"));
+    ASSERT_TRUE(decodeJpeg(stored).transformed(QTransform().rotate(90)).save(upright, "BMP"));
+    QImage previews[2];
+    const QString faces[2] = {turned, upright};
+    for (int i = 0; i < 2; ++i) {
+        const QString out = kiosk.path(QStringLiteral("p%1.png").arg(i));
+        const ToolRun run =
+            runTool({QStringLiteral("preview"), kiosk.board, QStringLiteral("--faces"), faces[i],
+                     QStringLiteral("-o"), out});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        previews[i] = loadPng(out);
+    }
+    EXPECT_TRUE(previews[0] == previews[1]);
+
+    const QString huge = kiosk.path(QStringLiteral("huge.jpg"));
+    writeFile(huge, withClaimedSize(stored, 10000, 8000));
+    const ToolRun refused =
+        runTool({QStringLiteral("preview"), kiosk.board, QStringLiteral("--faces"), huge,
+                 QStringLiteral("-o"), kiosk.path(QStringLiteral("h.png"))});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("Cannot read ") + huge))
+        << refused.errors.toStdString();
 }
