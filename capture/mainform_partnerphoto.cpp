@@ -13,6 +13,7 @@
 
 #include "app/mainform.h"
 #include "capture/partnerphotofile.h"
+#include "platform/dialogkeys.h"
 #include "platform/errors.h"
 #include "platform/keymap.h"
 #include "platform/windowhold.h"
@@ -81,14 +82,15 @@ class PartnerPhotoDialog : public QFileDialog {
         // No context menu: it would offer hidden files and a new folder.
         for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
             view->setContextMenuPolicy(Qt::NoContextMenu);
-        // F7 cancels as in every dialog of the kiosk, from whichever control has the focus.
+        // F7 and Esc cancel as in every dialog of the kiosk, from whichever control has the
+        // focus. Enter stays the file dialog's own, which opens a folder or takes the photo.
         for (QWidget* control : findChildren<QWidget*>()) control->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (virtualKeyFor(*key) == vk::F(7)) {
+            if (dialogKeyFor(virtualKeyFor(*key)) == DialogKey::Cancel) {
                 reject();
                 return true;
             }
