@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# deps.sh installed every program and service the tests start (CUPS, cups-pdf, poppler-utils,
+# ippeveprinter, Xvfb, PulseAudio, PostgreSQL, strace...): here a missing one fails its tests
+# instead of skipping them (REQUIRE_SERVICE, tests/support/services.h).
+export VELMORA_REQUIRE_SERVICES=1
 bash scripts/format.sh --check
 bash scripts/shellcheck.sh
 

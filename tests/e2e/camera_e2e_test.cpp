@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
+#include "support/services.h"
 #include "support/testutil.h"
 
 namespace {
@@ -134,9 +135,10 @@ class Camera : public DesktopTest {
     Camera() { waitMs = 30000; }
 
     void SetUp() override {
-        if (!d.started()) GTEST_SKIP() << d.error().toStdString();
-        if (!QFile::exists(kBuildDir + QStringLiteral("/gstplugins/libgstvelmoracamera.so")))
-            GTEST_SKIP() << "the virtual camera plugin was not built";
+        REQUIRE_SERVICE(d.started(), d.error().toStdString());
+        REQUIRE_SERVICE(
+            QFile::exists(kBuildDir + QStringLiteral("/gstplugins/libgstvelmoracamera.so")),
+            "the virtual camera plugin was not built (tools/virtualcamera)");
         ASSERT_TRUE(d.prepareDemoFolder()) << d.error().toStdString();
         d.setKioskEnvironment(QStringLiteral("GST_PLUGIN_PATH"),
                               kBuildDir + QStringLiteral("/gstplugins"));

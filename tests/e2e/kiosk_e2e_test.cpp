@@ -25,6 +25,7 @@
 #include "platform/captionbar.h"
 #include "platform/littleendian.h"
 #include "printing/stats.h"
+#include "support/services.h"
 #include "support/testutil.h"
 
 #include <unistd.h>
@@ -131,7 +132,7 @@ class Kiosk : public DesktopTest {
     }
 
     void SetUp() override {
-        if (!d.started()) GTEST_SKIP() << d.error().toStdString();
+        REQUIRE_SERVICE(d.started(), d.error().toStdString());
         ASSERT_TRUE(d.prepareDemoFolder()) << d.error().toStdString();
         background =
             QImage(d.file(QStringLiteral("main.bmp"))).convertToFormat(QImage::Format_RGB32);
@@ -1810,17 +1811,17 @@ INSTANTIATE_TEST_SUITE_P(
 // kill key switched on in the keymap leaves the server running; the attendant's exit ends the
 // kiosk and the session starts it again. The stop's signal ends the session cleanly, and the
 // unit's SysRq commands turn the keys off and back. Needs root (Xorg), xinit, xauth and
-// xserver-xorg-video-dummy; skipped without them.
+// xserver-xorg-video-dummy (REQUIRE_SERVICE: a failure without them in the test command).
 class KioskSession : public Kiosk {
   protected:
     KioskSession() : Kiosk(Desktop::Server::Own) {}
 
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "Xorg needs root here";
+        REQUIRE_SERVICE(::geteuid() == 0, "Xorg needs root here");
         for (const char* path : {"/usr/bin/xinit", "/usr/bin/xauth", "/usr/lib/xorg/Xorg",
                                  "/usr/lib/xorg/modules/drivers/dummy_drv.so"})
-            if (!QFileInfo::exists(QString::fromLatin1(path)))
-                GTEST_SKIP() << path << " is not installed";
+            REQUIRE_SERVICE(QFileInfo::exists(QString::fromLatin1(path)),
+                            std::string(path) + " is not installed");
         ASSERT_TRUE(d.error().isEmpty()) << d.error().toStdString();
         ASSERT_TRUE(stage.isValid() && home.isValid());
 

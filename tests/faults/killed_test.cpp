@@ -28,6 +28,7 @@
 #include "platform/profilefile.h"
 #include "printing/archive.h"
 #include "printing/stats.h"
+#include "tests/support/services.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -226,7 +227,8 @@ Done doneBefore(const QStringList& perPrint, int kill) {
 
 TEST(KilledAtEveryRename, NoSlotMixesTwoPrintsAndTheNextSlotIsRight) {
     ASSERT_TRUE(QFileInfo(kPrintLoop).isExecutable()) << kPrintLoop.toStdString();
-    if (const auto why = straceMissing()) GTEST_SKIP() << *why;
+    const auto why = straceMissing();
+    REQUIRE_SERVICE(!why, why.value_or(std::string()));
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     const QString back = archive::folderPath(folder);

@@ -25,6 +25,7 @@
 #include "printing/selectpaper.h"
 #include "printing/stats.h"
 #include "tests/support/kioskfixture.h"
+#include "tests/support/services.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -118,9 +119,9 @@ class PrintedPage : public PrintJob, public ::testing::WithParamInterface<PageCa
 
 TEST_P(PrintedPage, PictureWhereTheLayoutPutsIt) {
     const PageCase& c = GetParam();
-    if (!programAvailable(QStringLiteral("pdfinfo")) ||
-        !programAvailable(QStringLiteral("pdftoppm")))
-        GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) is not installed";
+    REQUIRE_SERVICE(
+        programAvailable(QStringLiteral("pdfinfo")) && programAvailable(QStringLiteral("pdftoppm")),
+        "poppler-utils (pdfinfo, pdftoppm) is not installed");
     QByteArray config = "[Printer]\r\nName=PDF\r\n";
     if (c.resolution) config += "Resolution=" + QByteArray::number(c.resolution) + "\r\n";
     ASSERT_TRUE(writeFile(k.path(QStringLiteral("config.dat")), config));
@@ -632,8 +633,8 @@ TEST_F(FullResolutionPrint, PrintAfterAFailedSnapshotKeepsItsRecords) {
 // resolution as for the screen picture. The board is fine coloured detail, what a lossy
 // encoding with halved colour resolution spoils most.
 TEST_F(FullResolutionPrint, PrintedPictureIsTheComposedPicture) {
-    if (!programAvailable(QStringLiteral("pdfimages")))
-        GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
+    REQUIRE_SERVICE(programAvailable(QStringLiteral("pdfimages")),
+                    "poppler-utils (pdfimages) is not installed");
     const struct {
         const char* what;
         QByteArray config;

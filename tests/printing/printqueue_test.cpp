@@ -46,6 +46,7 @@
 #include "printing/printmargin.h"
 #include "printing/stats.h"
 #include "tests/support/kioskfixture.h"
+#include "tests/support/services.h"
 #include "tests/support/testutil.h"
 
 namespace {
@@ -369,8 +370,8 @@ class PrintQueue : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (!schedulerUp)
-            GTEST_SKIP() << "no CUPS scheduler for this test: " << scheduler->why.toStdString();
+        REQUIRE_SERVICE(schedulerUp,
+                        "no CUPS scheduler for this test: " + scheduler->why.toStdString());
         k.create({}, [](KioskServices& s) { s.jobPollInterval = kTestPoll; });
         k.show();
         k.putResult(600, 400);
@@ -455,8 +456,8 @@ TEST_F(PrintQueue, WithoutAPrinterNothingIsCounted) {
 }
 
 TEST_F(PrintQueue, DefaultQueueReceivesTheSheet) {
-    if (!QFileInfo::exists(kBackend) || !QFileInfo::exists(kPpd))
-        GTEST_SKIP() << "cups-pdf is not installed (package printer-driver-cups-pdf)";
+    REQUIRE_SERVICE(QFileInfo::exists(kBackend) && QFileInfo::exists(kPpd),
+                    "cups-pdf is not installed (package printer-driver-cups-pdf)");
     const ToolRun added =
         scheduler->lp(QStringLiteral("lpadmin"),
                       {QStringLiteral("-p"), kQueue, QStringLiteral("-E"), QStringLiteral("-v"),
@@ -549,9 +550,9 @@ TEST_P(SelphyPlacement, PictureWhereTheLayoutPutsIt) {
     QString why;
     if (!gutenprintQueue(kSelphy, QStringLiteral("canon-cp1300"),
                          {QStringLiteral("StpBorderless=True")}, &why))
-        GTEST_SKIP() << why.toStdString();
-    if (!programAvailable(QStringLiteral("pdftoppm")))
-        GTEST_SKIP() << "poppler-utils (pdftoppm) is not installed";
+        REQUIRE_SERVICE(false, why.toStdString());
+    REQUIRE_SERVICE(programAvailable(QStringLiteral("pdftoppm")),
+                    "poppler-utils (pdftoppm) is not installed");
     configurePrinter("Name=Selphy\r\n" + QByteArray(c.config));
     PaperType = c.paperType;
     k.putResult(c.picture.width(), c.picture.height());
@@ -630,7 +631,7 @@ QByteArray dnpMulticut(const QByteArray& printed) {
 TEST_F(PrintQueue, DnpPrintsA6OnTheNamedPageSize) {
     QString why;
     if (!gutenprintQueue(kDnp, QStringLiteral("dnp-ds620"), {}, &why))
-        GTEST_SKIP() << why.toStdString();
+        REQUIRE_SERVICE(false, why.toStdString());
     configurePrinter("Name=Dnp\r\nA6=w288h432\r\n");
     QFile::remove(scheduler->output(kDnp));
     printConfirmed();
@@ -671,7 +672,7 @@ TEST_F(PrintQueue, RefusedPrintsChangeNothing) {
     QString why;
     if (!gutenprintQueue(kSelphy, QStringLiteral("canon-cp1300"), {}, &why) ||
         !gutenprintQueue(kDnp, QStringLiteral("dnp-ds620"), {}, &why))
-        GTEST_SKIP() << why.toStdString();
+        REQUIRE_SERVICE(false, why.toStdString());
     const auto lp = [](const char* command, const QString& queue) {
         return [=] { scheduler->lp(QLatin1String(command), {queue}); };
     };
@@ -733,7 +734,7 @@ struct Resume {
 TEST_F(PrintQueue, AHungPrintServiceGivesItsErrorWithinTheBound) {
     QString why;
     if (!gutenprintQueue(kSelphy, QStringLiteral("canon-cp1300"), {}, &why))
-        GTEST_SKIP() << why.toStdString();
+        REQUIRE_SERVICE(false, why.toStdString());
     const struct {
         const char* what;
         QByteArray printer;
@@ -1070,7 +1071,7 @@ TEST_F(PrintQueue, ALowRibbonIsNoticedWithoutABox) {
 TEST_F(PrintQueue, AStoppedQueueGoesOnAfterTheAttendantsEnter) {
     QString why;
     if (!gutenprintQueue(kSelphy, QStringLiteral("canon-cp1300"), {}, &why))
-        GTEST_SKIP() << why.toStdString();
+        REQUIRE_SERVICE(false, why.toStdString());
     const ToolRun disabled =
         scheduler->lp(QStringLiteral("cupsdisable"),
                       {QStringLiteral("-r"), QStringLiteral("Paper tray empty"), kSelphy});
@@ -1487,10 +1488,11 @@ class Driverless : public PrintQueue {
   protected:
     void SetUp() override {
         PrintQueue::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const char* program : {"/usr/sbin/ippeveprinter", "/usr/bin/dbus-daemon"})
-            if (!QFileInfo::exists(QLatin1String(program)))
-                GTEST_SKIP() << program << " is not installed (packages cups-ipp-utils, dbus)";
+            REQUIRE_SERVICE(
+                QFileInfo::exists(QLatin1String(program)),
+                std::string(program) + " is not installed (packages cups-ipp-utils, dbus)");
         const QString bus = dir_.filePath(QStringLiteral("bus.sock"));
         ASSERT_TRUE(writeFile(dir_.filePath(QStringLiteral("bus.conf")),
                               QString::fromLatin1(kSystemBus).arg(bus).toLatin1()));
