@@ -6,32 +6,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "capture/capturedevice.h"
 #include "capture/kioskcapture.h"
+#include "support/services.h"
 #include "support/testutil.h"
+#include "support/virtualcamera.h"
 
 namespace {
-
-const QString kPlugins = QStringLiteral(VELMORA_BUILD_DIR "/gstplugins");
-
-// GStreamer reads its environment once, when the first camera device starts it.
-QString controlFile() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString control = dir.filePath(QStringLiteral("cameras.txt"));
-        qputenv("GST_PLUGIN_PATH", kPlugins.toLocal8Bit());
-        // The provider's rank is kept in the registry: a registry of our own sees this build.
-        qputenv("GST_REGISTRY", dir.filePath(QStringLiteral("registry.bin")).toLocal8Bit());
-        qputenv("VELMORA_VIRTUAL_CAMERAS", control.toLocal8Bit());
-        return control;
-    }();
-    return path;
-}
 
 QStringList names(const QList<CaptureSource>& sources) {
     QStringList list;
@@ -70,14 +55,12 @@ class CaughtLog {
 class Camera : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!QFile::exists(kPlugins + QStringLiteral("/libgstvelmoracamera.so")))
-            GTEST_SKIP() << "the virtual camera plugin was not built";
+        REQUIRE_SERVICE(QFile::exists(virtualCameraPlugin()),
+                        "the virtual camera plugin was not built (tools/virtualcamera)");
         plug(QString());
     }
 
-    // Replaced at once: the camera plugin reads the file ten times a second, and a file read
-    // between its truncation and its write would unplug every camera for a moment.
-    void plug(const QString& lines) { ASSERT_TRUE(replaceFile(controlFile(), lines.toUtf8())); }
+    void plug(const QString& lines) { ASSERT_TRUE(plugVirtualCameras(lines)); }
 
     // Bounded for a loaded machine; the kiosk's own bound is two seconds.
     bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000) {

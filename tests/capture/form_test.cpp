@@ -18,7 +18,9 @@
 #include "platform/keymap.h"
 #include "platform/profilefile.h"
 #include "platform/surface.h"
+#include "support/services.h"
 #include "support/testutil.h"
+#include "support/virtualcamera.h"
 
 namespace {
 
@@ -322,19 +324,36 @@ TEST(CaptureForm, ASourceTheDeviceRefusesShowsNoVideo) {
 }
 
 TEST(CaptureForm, TheKiosksOwnDeviceOffersTheDemoCamera) {
+    REQUIRE_SERVICE(QFile::exists(virtualCameraPlugin()),
+                    "the virtual camera plugin was not built (tools/virtualcamera)");
     CaptureKiosk kiosk;
     ASSERT_TRUE(writeFile(kiosk.path(QStringLiteral("config.dat")), "[Camera]\r\nSource=demo\r\n"));
-    TFrmMain& form = kiosk.create({});  // no stand-in: the device of a real kiosk
+    // The device of a real kiosk, on a machine whose one camera is a virtual one.
+    TFrmMain& form = kiosk.create(virtualCameraCapture(QStringLiteral("Camera V\n")));
     ASSERT_TRUE(form.CaptureWindow);
     EXPECT_EQ(form.CaptureWindow->sources().last().id, QStringLiteral("demo"));
     EXPECT_TRUE(form.CaptureWindow->isConnected());
     EXPECT_EQ(form.CaptureWindow->currentFormat(), QStringLiteral("640x480@15"));
     EXPECT_EQ(form.CaptureWindow->currentFrame().size(), QSize(640, 480));
+    // A camera named that is not there gives way to the one that is.
     EXPECT_FALSE(form.CaptureWindow->connectSource(QStringLiteral("no-such-camera"), QString()));
-    EXPECT_FALSE(form.CaptureWindow->isConnected());
-    // Without a choice the first camera is used; a machine without one has no video.
-    EXPECT_EQ(form.CaptureWindow->connectSource(QString(), QString()),
-              form.CaptureWindow->sources().size() > 1);
+    EXPECT_EQ(form.CaptureWindow->currentSource(), QStringLiteral("Camera V"));
+    // Without a choice the first camera is used.
+    EXPECT_TRUE(form.CaptureWindow->connectSource(QString(), QString()));
+    EXPECT_EQ(form.CaptureWindow->currentSource(), QStringLiteral("Camera V"));
+}
+
+// The stand-ins' camera is a machine without one: the demo camera is all it offers, and no
+// device of the machine is asked.
+TEST(CaptureForm, TheStandInsCameraIsAMachineWithoutOne) {
+    CaptureKiosk kiosk;
+    TFrmMain& form = kiosk.create({});
+    ASSERT_TRUE(form.CaptureWindow);
+    EXPECT_EQ(form.CaptureWindow->sources().size(), 1);
+    EXPECT_FALSE(form.CaptureWindow->isConnected()) << "no [Camera] section: the first camera";
+    EXPECT_FALSE(form.CaptureWindow->connectSource(QString(), QString()));
+    EXPECT_TRUE(form.CaptureWindow->connectSource(QStringLiteral("demo"), QString()));
+    EXPECT_EQ(form.CaptureWindow->currentFrame().size(), QSize(640, 480));
 }
 
 // --- The source and format dialogs ---------------------------------------------------

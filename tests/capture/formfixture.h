@@ -25,7 +25,7 @@ struct CaptureKiosk {
 
     TFrmMain& create(std::function<std::unique_ptr<CaptureDevice>()> makeCapture) {
         KioskServices services = standIns.services(dir.path());
-        services.makeCapture = std::move(makeCapture);
+        if (makeCapture) services.makeCapture = std::move(makeCapture);  // else NoCameraDevice
         form = std::make_unique<TFrmMain>(std::move(services));
         form->Face1Rect = Rect{185, 120, 275, 240};
         form->Face2Rect = Rect{185, 250, 275, 370};

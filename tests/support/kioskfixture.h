@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include "app/mainform.h"
+#include "capture/capturedevice.h"
+#include "capture/democamera.h"
 #include "platform/errors.h"
 #include "platform/sound.h"
 #include "tests/support/testutil.h"
@@ -52,6 +54,40 @@ class FakeClickSound : public ClickSound {
     void play(const QString& path) override { played.push_back(QFileInfo(path).fileName()); }
 };
 
+// The kiosk's camera device on a machine without a camera, without asking the machine: it
+// offers the demo camera alone, as the kiosk's own device does there, and connects to nothing
+// else. The stand-ins' camera, so that no test opens a developer's webcam.
+class NoCameraDevice : public CaptureDevice {
+  public:
+    QList<CaptureSource> sources() const override { return {DemoCamera::source()}; }
+    bool connectSource(const QString& source, const QString& format) override {
+        disconnectSource();
+        if (source != QLatin1String(DemoCamera::kSourceId)) return false;
+        demo_ = std::make_unique<DemoCamera>();
+        demo_->frameReady = [this] { notifyFrame(); };
+        if (demo_->connectSource(source, format)) return true;
+        demo_.reset();
+        return false;
+    }
+    void disconnectSource() override {
+        demo_.reset();
+        notifyFrame();
+    }
+    bool isConnected() const override { return demo_ && demo_->isConnected(); }
+    QString currentSource() const override { return demo_ ? demo_->currentSource() : QString(); }
+    QList<CaptureFormat> formats() const override {
+        return demo_ ? demo_->formats() : QList<CaptureFormat>();
+    }
+    QString currentFormat() const override { return demo_ ? demo_->currentFormat() : QString(); }
+    QImage currentFrame() override { return demo_ ? demo_->currentFrame() : QImage(); }
+    QImage previewFrame(QSize panel) override {
+        return demo_ ? demo_->previewFrame(panel) : QImage();
+    }
+
+  private:
+    std::unique_ptr<DemoCamera> demo_;
+};
+
 // What a test gives a main form in place of the machine, and what the form asked of it. The
 // services it makes point back to it, so it outlives the form that uses them.
 class KioskStandIns {
@@ -61,9 +97,11 @@ class KioskStandIns {
     KioskStandIns& operator=(const KioskStandIns&) = delete;
 
     // Services over the kiosk folder programDir: new fake sounds (speech and clicks point at
-    // them), the end requests kept in endRequests, the error boxes' texts in errorBoxes, the
-    // rest (camera, today, the partner photo, the intervals) the form's own. A test changes
-    // what it needs before it makes the form.
+    // them), the end requests kept in endRequests, the error boxes' texts in errorBoxes, a
+    // camera that never touches the machine's (NoCameraDevice; a test that wants the kiosk's
+    // own device gives it virtual cameras, tests/support/virtualcamera.h), the rest (today, the
+    // partner photo, the intervals) the form's own. A test changes what it needs before it
+    // makes the form.
     KioskServices services(const QString& programDir) {
         KioskServices s;
         s.programDir = programDir;
@@ -78,6 +116,7 @@ class KioskStandIns {
             errorBoxes << text;
             if (onErrorBox) onErrorBox(text);
         };
+        s.makeCapture = [] { return std::make_unique<NoCameraDevice>(); };
         return s;
     }
 
