@@ -15,6 +15,7 @@
 
 #include "capture/democamera.h"
 #include "capture/framepicture.h"
+#include "capture/gstref.h"
 #include "platform/logging.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 // again, as a camera that keeps failing would never come back by itself.
 constexpr int kStaleMs = 2000;
 constexpr int kRestartMs = 4000;
-// How often the cameras' comings and goings and the stream's errors are read.
+// How often a camera's silence is checked.
 constexpr int kPollMs = 100;
 // The preview shows a frame every 66 ms at most (about 15 a second), whatever the camera's rate.
 constexpr int kPreviewMs = 66;
@@ -36,7 +37,7 @@ constexpr int kDefaultMaxPixels = 1920 * 1080;
 struct CameraMode {
     CaptureFormat format;
     FrameLayout layout;
-    GstCaps* caps;  // owned
+    GstRef<GstCaps> caps;
 };
 
 bool layoutOfCaps(const GstStructure* s, FrameLayout* layout) {
@@ -93,13 +94,13 @@ QList<Rate> ratesOf(const GstStructure* s) {
 
 // Caps that ask for exactly one mode: the kind, the pixel format, the size and the rate, as
 // the camera gave them.
-GstCaps* modeCaps(const GstStructure* s, int width, int height, Rate rate) {
+GstRef<GstCaps> modeCaps(const GstStructure* s, int width, int height, Rate rate) {
     GstStructure* m = gst_structure_new_empty(gst_structure_get_name(s));
     if (const gchar* format = gst_structure_get_string(s, "format"))
         gst_structure_set(m, "format", G_TYPE_STRING, format, nullptr);
     gst_structure_set(m, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, "framerate",
                       GST_TYPE_FRACTION, rate.num, rate.den, nullptr);
-    return gst_caps_new_full(m, nullptr);
+    return GstRef<GstCaps>::adopt(gst_caps_new_full(m, nullptr));
 }
 
 // One line a size and rate, in the camera's order. Where a camera offers the same size and
@@ -107,10 +108,10 @@ GstCaps* modeCaps(const GstStructure* s, int width, int height, Rate rate) {
 // (other pixel formats, sizes given as ranges) are left out, so every line can be applied.
 QList<CameraMode> modesOf(GstDevice* device) {
     QList<CameraMode> modes;
-    GstCaps* caps = gst_device_get_caps(device);
+    const auto caps = GstRef<GstCaps>::adopt(gst_device_get_caps(device));
     if (!caps) return modes;
-    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-        const GstStructure* s = gst_caps_get_structure(caps, i);
+    for (guint i = 0; i < gst_caps_get_size(caps.get()); ++i) {
+        const GstStructure* s = gst_caps_get_structure(caps.get(), i);
         FrameLayout layout;
         int width = 0, height = 0;
         if (!layoutOfCaps(s, &layout) || !gst_structure_get_int(s, "width", &width) ||
@@ -124,12 +125,10 @@ QList<CameraMode> modesOf(GstDevice* device) {
             if (known == modes.end()) {
                 modes.append(CameraMode{format, layout, modeCaps(s, width, height, rate)});
             } else if (known->layout == FrameLayout::Jpeg && layout != FrameLayout::Jpeg) {
-                gst_caps_unref(known->caps);
                 *known = CameraMode{format, layout, modeCaps(s, width, height, rate)};
             }
         }
     }
-    gst_caps_unref(caps);
     return modes;
 }
 
@@ -178,47 +177,50 @@ QString nameOf(GstDevice* device) {
 class CameraStream {
   public:
     CameraStream(GstDevice* device, QList<CameraMode> modes, qsizetype mode)
-        : device_(GST_DEVICE(gst_object_ref(device))), modes_(std::move(modes)), mode_(mode) {}
-    ~CameraStream() {
-        stop();
-        for (CameraMode& m : modes_) gst_caps_unref(m.caps);
-        gst_object_unref(device_);
-    }
+        : device_(GstRef<GstDevice>::share(device)), modes_(std::move(modes)), mode_(mode) {}
+    ~CameraStream() { stop(); }
     CameraStream(const CameraStream&) = delete;
     CameraStream& operator=(const CameraStream&) = delete;
 
-    // Starts the frames; onFrame is called on the sink's thread after each one is kept. When it
-    // cannot, false, and why says why.
-    bool start(std::function<void()> onFrame, QString& why) {
+    // Starts the frames; onFrame is called on the sink's thread after each one is kept, onEnd
+    // on a thread of GStreamer's with what it said when the stream reports an error or its
+    // end (the pipeline's bus is watched, never polled). When it cannot start, false, and why
+    // says why.
+    bool start(std::function<void()> onFrame, std::function<void(QString)> onEnd, QString& why) {
         onFrame_ = std::move(onFrame);
-        GstElement* source = gst_device_create_element(device_, "camerasrc");
+        onEnd_ = std::move(onEnd);
+        // Each element held by a handle of its own until the pipeline holds it.
+        auto element = [](GstElement* made) {
+            return GstRef<GstElement>::adopt(made ? GST_ELEMENT(gst_object_ref_sink(made))
+                                                  : nullptr);
+        };
+        const auto source = element(gst_device_create_element(device_.get(), "camerasrc"));
         if (!source) {
             why = QStringLiteral("GStreamer made no source element for it");
             return false;
         }
-        pipeline_ = gst_pipeline_new("velmora-camera");
-        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        const auto filter = element(gst_element_factory_make("capsfilter", nullptr));
+        const auto sink = element(gst_element_factory_make("appsink", nullptr));
         if (!filter || !sink) {
-            if (filter) gst_object_unref(filter);
-            if (sink) gst_object_unref(sink);
-            gst_object_unref(source);
             why = QStringLiteral("no capsfilter or appsink (package gstreamer1.0-plugins-base)");
             return false;
         }
-        g_object_set(filter, "caps", modes_[mode_].caps, nullptr);
+        g_object_set(filter.get(), "caps", modes_[mode_].caps.get(), nullptr);
         // The newest frame only, never waiting for a clock: a preview, not a recording.
-        g_object_set(sink, "sync", FALSE, "max-buffers", 1, "drop", TRUE, "enable-last-sample",
-                     FALSE, nullptr);
+        g_object_set(sink.get(), "sync", FALSE, "max-buffers", 1, "drop", TRUE,
+                     "enable-last-sample", FALSE, nullptr);
         GstAppSinkCallbacks callbacks{};
         callbacks.new_sample = [](GstAppSink* appsink, gpointer self) {
             static_cast<CameraStream*>(self)->keep(appsink);
             return GST_FLOW_OK;
         };
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-        gst_bin_add_many(GST_BIN(pipeline_), source, filter, sink, nullptr);
-        if (!gst_element_link_many(source, filter, sink, nullptr) ||
-            gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
+        pipeline_ = element(gst_pipeline_new("velmora-camera"));
+        bus_ = GstRef<GstBus>::adopt(gst_element_get_bus(pipeline_.get()));
+        gst_bus_set_sync_handler(bus_.get(), &CameraStream::onBusMessage, this, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline_.get()), source.get(), filter.get(), sink.get(), nullptr);
+        if (!gst_element_link_many(source.get(), filter.get(), sink.get(), nullptr) ||
+            gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
             stop();
             why = QStringLiteral("its pipeline did not start in ") + modes_[mode_].format.key();
             return false;
@@ -229,27 +231,15 @@ class CameraStream {
     // Stops the frames and lets the device go (an error or the end of the stream).
     void stop() {
         if (!pipeline_) return;
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
-        pipeline_ = nullptr;
+        // Its threads end with the state change, so nothing is posted on the bus after it.
+        gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
+        gst_bus_set_sync_handler(bus_.get(), nullptr, nullptr, nullptr);
+        bus_.reset();
+        pipeline_.reset();
     }
 
-    // True when the stream reported an error or its end since the last call; why says which.
-    bool failed(QString& why) {
-        if (!pipeline_) return false;
-        GstBus* bus = gst_element_get_bus(pipeline_);
-        bool failed = false;
-        while (GstMessage* m =
-                   gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
-            failed = true;
-            why = endOf(m);
-            gst_message_unref(m);
-        }
-        gst_object_unref(bus);
-        return failed;
-    }
-
-    GstDevice* device() const { return device_; }
+    GstDevice* device() const { return device_.get(); }
+    bool running() const { return bool(pipeline_); }
     QList<CaptureFormat> formats() const {
         QList<CaptureFormat> list;
         for (const CameraMode& m : modes_) list.append(m.format);
@@ -298,28 +288,20 @@ class CameraStream {
     // buffers go back to it at once).
     struct Frame {
         quint64 number = 0;
-        GstSample* sample = nullptr;
+        GstRef<GstSample> sample;
         QByteArray jpeg;
         QSize size;
-        Frame() = default;
-        Frame(const Frame& o) : number(o.number), jpeg(o.jpeg), size(o.size) {
-            if (o.sample) sample = gst_sample_ref(o.sample);
-        }
-        Frame(Frame&& o) noexcept
-            : number(o.number), sample(o.sample), jpeg(std::move(o.jpeg)), size(o.size) {
-            o.sample = nullptr;
-        }
-        Frame& operator=(Frame o) {
-            std::swap(number, o.number);
-            std::swap(sample, o.sample);
-            std::swap(jpeg, o.jpeg);
-            std::swap(size, o.size);
-            return *this;
-        }
-        ~Frame() {
-            if (sample) gst_sample_unref(sample);
-        }
     };
+
+    // On a thread of GStreamer's: an error or the end of the stream is told to onEnd; every
+    // message is dropped here, as nothing else reads this bus.
+    static GstBusSyncReply onBusMessage(GstBus*, GstMessage* m, gpointer self) {
+        const GstMessageType type = GST_MESSAGE_TYPE(m);
+        auto* stream = static_cast<CameraStream*>(self);
+        if ((type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) && stream->onEnd_)
+            stream->onEnd_(endOf(m));
+        return GST_BUS_DROP;
+    }
 
     FrameLayout layout() const { return modes_[mode_].layout; }
 
@@ -330,12 +312,12 @@ class CameraStream {
 
     // On the sink's thread.
     void keep(GstAppSink* sink) {
-        GstSample* sample = gst_app_sink_pull_sample(sink);
+        auto sample = GstRef<GstSample>::adopt(gst_app_sink_pull_sample(sink));
         if (!sample) return;
         Frame frame;
         frame.size = modes_[mode_].format.resolution;
         CaptureFormat running;
-        if (GstCaps* caps = gst_sample_get_caps(sample)) {
+        if (GstCaps* caps = gst_sample_get_caps(sample.get())) {
             const GstStructure* s = gst_caps_get_structure(caps, 0);
             int w = 0, h = 0, num = 0, den = 0;
             if (gst_structure_get_int(s, "width", &w) && gst_structure_get_int(s, "height", &h))
@@ -346,16 +328,15 @@ class CameraStream {
         bool whole = false;
         if (layout() == FrameLayout::Jpeg) {
             GstMapInfo map;
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            GstBuffer* buffer = gst_sample_get_buffer(sample.get());
             if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
                 frame.jpeg = QByteArray(reinterpret_cast<const char*>(map.data),
                                         static_cast<qsizetype>(map.size));
                 whole = jpegFrameEnds(map.data, static_cast<qsizetype>(map.size));
                 gst_buffer_unmap(buffer, &map);
             }
-            gst_sample_unref(sample);
         } else {
-            frame.sample = sample;
+            frame.sample = std::move(sample);
         }
         {
             std::lock_guard lock(mutex_);
@@ -384,8 +365,8 @@ class CameraStream {
         }
         if (!frame.sample) return QImage();
         GstVideoInfo info;
-        GstCaps* caps = gst_sample_get_caps(frame.sample);
-        GstBuffer* buffer = gst_sample_get_buffer(frame.sample);
+        GstCaps* caps = gst_sample_get_caps(frame.sample.get());
+        GstBuffer* buffer = gst_sample_get_buffer(frame.sample.get());
         if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return QImage();
         GstVideoFrame mapped;
         if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) return QImage();
@@ -402,11 +383,13 @@ class CameraStream {
         return picture;
     }
 
-    GstDevice* device_;
+    GstRef<GstDevice> device_;
     QList<CameraMode> modes_;
     qsizetype mode_;
-    GstElement* pipeline_ = nullptr;
+    GstRef<GstElement> pipeline_;
+    GstRef<GstBus> bus_;  // pipeline_'s, watched while it runs
     std::function<void()> onFrame_;
+    std::function<void(QString)> onEnd_;
     mutable std::mutex mutex_;  // guards what the sink's thread writes below
     quint64 frames_ = 0;
     Frame newest_, lastWhole_, earlierWhole_;
@@ -421,12 +404,15 @@ class KioskCapture : public CaptureDevice {
     KioskCapture() {
         GError* error = nullptr;
         if (gst_init_check(nullptr, nullptr, &error)) {
-            monitor_ = gst_device_monitor_new();
-            gst_device_monitor_add_filter(monitor_, "Video/Source", nullptr);
-            if (!gst_device_monitor_start(monitor_)) {
+            monitor_ = GstRef<GstDeviceMonitor>::adopt(gst_device_monitor_new());
+            gst_device_monitor_add_filter(monitor_.get(), "Video/Source", nullptr);
+            // Watched from before the start, which announces the cameras it finds.
+            monitorBus_ = GstRef<GstBus>::adopt(gst_device_monitor_get_bus(monitor_.get()));
+            gst_bus_set_sync_handler(monitorBus_.get(), &KioskCapture::onMonitorMessage, this,
+                                     nullptr);
+            if (!gst_device_monitor_start(monitor_.get())) {
                 qCWarning(lcCapture, "GStreamer's device monitor did not start: no camera is used");
-                gst_object_unref(monitor_);
-                monitor_ = nullptr;
+                unwatchMonitor();
             }
         } else {
             qCWarning(lcCapture, "GStreamer did not start, no camera is used: %s", error->message);
@@ -435,12 +421,14 @@ class KioskCapture : public CaptureDevice {
         if (monitor_) {
             // A camera may be both listed and announced (GStreamer's v4l2 provider adds the
             // cameras it finds at start on its bus too): each device counts once.
-            GList* found = gst_device_monitor_get_devices(monitor_);
+            GList* found = gst_device_monitor_get_devices(monitor_.get());
             for (GList* l = found; l; l = l->next) addDevice(GST_DEVICE(l->data));
             g_list_free_full(found, gst_object_unref);
         }
         // The list is kept up to date all the time (the source dialog offers it, also while
         // the demo camera runs); the camera is followed only while one is asked for.
+        // The timer watches a camera's silence; the cameras' comings and goings, and a stream's
+        // errors, come through their buses' watches.
         poll_.setInterval(kPollMs);
         QObject::connect(&poll_, &QTimer::timeout, &context_, [this] { poll(); });
         poll_.start();
@@ -454,16 +442,16 @@ class KioskCapture : public CaptureDevice {
     ~KioskCapture() override {
         poll_.stop();
         disconnectSource();
-        for (GstDevice* d : devices_) gst_object_unref(d);
         if (monitor_) {
-            gst_device_monitor_stop(monitor_);
-            gst_object_unref(monitor_);
+            gst_device_monitor_stop(monitor_.get());
+            unwatchMonitor();
         }
     }
 
     QList<CaptureSource> sources() const override {
         QList<CaptureSource> list;
-        for (GstDevice* d : devices_) list.append(CaptureSource{nameOf(d), nameOf(d)});
+        for (const GstRef<GstDevice>& d : devices_)
+            list.append(CaptureSource{nameOf(d.get()), nameOf(d.get())});
         list.append(DemoCamera::source());
         return list;
     }
@@ -528,21 +516,29 @@ class KioskCapture : public CaptureDevice {
     }
 
   private:
-    void addDevice(GstDevice* device) {
-        if (devices_.contains(device)) return;
-        qCDebug(lcCapture).noquote() << "camera" << nameOf(device) << "is there";
-        devices_.append(GST_DEVICE(gst_object_ref(device)));
+    qsizetype indexOf(GstDevice* device) const {
+        for (qsizetype i = 0; i < devices_.size(); ++i)
+            if (devices_[i].get() == device) return i;
+        return -1;
     }
 
+    void addDevice(GstDevice* device) {
+        if (!device || indexOf(device) >= 0) return;
+        qCDebug(lcCapture).noquote() << "camera" << nameOf(device) << "is there";
+        devices_.append(GstRef<GstDevice>::share(device));
+    }
+
+    // device: the caller's reference, which outlives the list's.
     void removeDevice(GstDevice* device) {
-        if (!devices_.removeOne(device)) return;
+        const qsizetype index = device ? indexOf(device) : -1;
+        if (index < 0) return;
+        devices_.removeAt(index);
         if (stream_ && stream_->device() == device) {
             logFailure(device, QStringLiteral("it went away while in use"));
             closeCamera();
         } else {
             qCDebug(lcCapture).noquote() << "camera" << nameOf(device) << "went away";
         }
-        gst_object_unref(device);
     }
 
     // The camera a source names: by its name (what the source dialog shows and config.dat
@@ -550,12 +546,12 @@ class KioskCapture : public CaptureDevice {
     // Empty source: the first camera.
     GstDevice* findCamera(const QString& source) const {
         if (devices_.isEmpty()) return nullptr;
-        if (source.isEmpty()) return devices_.constFirst();
-        for (GstDevice* d : devices_)
-            if (nameOf(d) == source) return d;
+        if (source.isEmpty()) return devices_.constFirst().get();
+        for (const GstRef<GstDevice>& d : devices_)
+            if (nameOf(d.get()) == source) return d.get();
         bool number = false;
         const int index = source.toInt(&number);
-        if (number && index >= 0 && index < devices_.size()) return devices_[index];
+        if (number && index >= 0 && index < devices_.size()) return devices_[index].get();
         return nullptr;
     }
 
@@ -585,6 +581,11 @@ class KioskCapture : public CaptureDevice {
                     if (pending_.exchange(true)) return;
                     QMetaObject::invokeMethod(
                         &context_, [this, opened] { frameArrived(opened); }, Qt::QueuedConnection);
+                },
+                [this, opened](const QString& end) {
+                    QMetaObject::invokeMethod(
+                        &context_, [this, opened, end] { streamEnded(opened, end); },
+                        Qt::QueuedConnection);
                 },
                 why)) {
             logFailure(device, why);
@@ -629,40 +630,74 @@ class KioskCapture : public CaptureDevice {
         preview_.start(int(std::max<qint64>(0, kPreviewMs - since)));
     }
 
-    void poll() {
-        if (monitor_) {
-            GstBus* bus = gst_device_monitor_get_bus(monitor_);
-            bool changed = false;
-            while (GstMessage* m = gst_bus_pop(bus)) {
-                GstDevice* device = nullptr;
-                if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_ADDED) {
-                    gst_message_parse_device_added(m, &device);
-                    addDevice(device);
-                    changed = true;
-                } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_REMOVED) {
-                    gst_message_parse_device_removed(m, &device);
-                    removeDevice(device);
-                    changed = true;
-                } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_CHANGED) {
-                    GstDevice* old = nullptr;
-                    gst_message_parse_device_changed(m, &device, &old);
-                    removeDevice(old);
-                    addDevice(device);
-                    if (old) gst_object_unref(old);
-                    changed = true;
-                }
-                if (device) gst_object_unref(device);
-                gst_message_unref(m);
+    // On the thread that posts it: a camera's coming or going is kept for the user-interface
+    // thread, which reads the news kept so far at once, as one change. The watch keeps no
+    // other message.
+    static GstBusSyncReply onMonitorMessage(GstBus*, GstMessage* m, gpointer self) {
+        const GstMessageType type = GST_MESSAGE_TYPE(m);
+        if (type != GST_MESSAGE_DEVICE_ADDED && type != GST_MESSAGE_DEVICE_REMOVED &&
+            type != GST_MESSAGE_DEVICE_CHANGED)
+            return GST_BUS_DROP;
+        auto* capture = static_cast<KioskCapture*>(self);
+        bool first = false;
+        {
+            std::lock_guard lock(capture->newsMutex_);
+            first = capture->deviceNews_.isEmpty();
+            capture->deviceNews_.append(GstRef<GstMessage>::share(m));
+        }
+        if (first)
+            QMetaObject::invokeMethod(
+                &capture->context_, [capture] { capture->readDeviceNews(); }, Qt::QueuedConnection);
+        return GST_BUS_DROP;
+    }
+
+    // Ends the monitor's watch (its start failed, or the monitor stopped: nothing posts then).
+    void unwatchMonitor() {
+        gst_bus_set_sync_handler(monitorBus_.get(), nullptr, nullptr, nullptr);
+        monitorBus_.reset();
+        monitor_.reset();
+    }
+
+    void readDeviceNews() {
+        QList<GstRef<GstMessage>> news;
+        {
+            std::lock_guard lock(newsMutex_);
+            news.swap(deviceNews_);
+        }
+        for (const GstRef<GstMessage>& message : news) {
+            GstMessage* m = message.get();
+            GstDevice* parsed = nullptr;
+            if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_ADDED) {
+                gst_message_parse_device_added(m, &parsed);
+                const auto device = GstRef<GstDevice>::adopt(parsed);
+                addDevice(device.get());
+            } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_DEVICE_REMOVED) {
+                gst_message_parse_device_removed(m, &parsed);
+                const auto device = GstRef<GstDevice>::adopt(parsed);
+                removeDevice(device.get());
+            } else {
+                GstDevice* parsedOld = nullptr;
+                gst_message_parse_device_changed(m, &parsed, &parsedOld);
+                const auto device = GstRef<GstDevice>::adopt(parsed);
+                const auto old = GstRef<GstDevice>::adopt(parsedOld);
+                removeDevice(old.get());
+                addDevice(device.get());
             }
-            gst_object_unref(bus);
-            if (changed && waiting_ && !stream_) openCamera(nextCamera());
         }
+        if (!news.isEmpty() && waiting_ && !stream_) openCamera(nextCamera());
+    }
+
+    // A stream's error or end, told by its bus; the first one stops the stream (a vanished
+    // camera's stream ends too), which is opened again once it has been silent for a while.
+    void streamEnded(quint64 opened, const QString& why) {
+        if (opened != opened_ || !stream_ || !stream_->running()) return;
+        logFailure(stream_->device(), why);
+        stream_->stop();
+    }
+
+    // A camera that sends no frames counts as not connected, then is opened again.
+    void poll() {
         if (!stream_) return;
-        QString why;
-        if (stream_->failed(why)) {  // a vanished camera's stream ends too
-            logFailure(stream_->device(), why);
-            stream_->stop();
-        }
         const qint64 since = sinceFrame_.isValid() ? sinceFrame_.elapsed() : kRestartMs + 1;
         if (since > kStaleMs && !stale_) {
             stale_ = true;
@@ -676,9 +711,12 @@ class KioskCapture : public CaptureDevice {
         }
     }
 
-    QObject context_;  // the user-interface thread's receiver of the sink's news
-    GstDeviceMonitor* monitor_ = nullptr;
-    QList<GstDevice*> devices_;  // the cameras of the moment, each once (owned references)
+    QObject context_;  // the user-interface thread's receiver of the sink's and buses' news
+    GstRef<GstDeviceMonitor> monitor_;
+    GstRef<GstBus> monitorBus_;  // monitor_'s, watched while it runs
+    std::mutex newsMutex_;       // guards deviceNews_, which the monitor's threads fill
+    QList<GstRef<GstMessage>> deviceNews_;
+    QList<GstRef<GstDevice>> devices_;  // the cameras of the moment, each once
     std::unique_ptr<CameraStream> stream_;
     QElapsedTimer sinceFrame_, sincePreview_;
     QTimer poll_, preview_;
