@@ -211,7 +211,16 @@ bool TFrmMain::event(QEvent* event) {
         needsFullPaint_ = true;
         update();
     }
-    return QWidget::event(event);
+    // A command's error is shown at the edge of the form's own event, in the box the
+    // application's dispatch would show, so it never unwinds through Qt's event delivery: Qt's
+    // widget code is built without exception handling, and the frames it skipped kept what
+    // they held (QApplication::notify's weak pointer to the form, for a key event).
+    try {
+        return QWidget::event(event);
+    } catch (const std::exception& error) {
+        showErrorBox(error);
+        return false;
+    }
 }
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
