@@ -54,13 +54,28 @@ cases_of() {
   esac
 }
 
+# The programs that start GStreamer far enough to grow GLib's quark table (the camera device, the
+# sound players; measured: the others pass without): their allocations are unwound slowly, so that a leak's stack reaches past GLib, which has no frame pointers, and the
+# one suppression of GLib's start (scripts/lsan.supp) matches by its frames, not by the library.
+# Slow unwinding costs them about half as much processor time again (measured: 4.4 s to 6.9 s
+# for velmora_capture_form_tests), so the other programs keep the fast one.
+gstreamer_programs='^velmora_(platform_ui|capture_form|capture_camera)_tests$'
+asan_options_of() {
+  if [[ "$1" =~ $gstreamer_programs ]]; then
+    echo "$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+  else
+    echo "$ASAN_OPTIONS"
+  fi
+}
+
 # run_one PROGRAM: the program whole, all its cases in one process. A sanitized process costs
 # about 0.2 CPU-s to start and to search for leaks at its end, so a process a case, as CTest
 # runs them in build/, made this stage take twice as long. Both orders are tried: one case a
 # process in build/, all in one here.
 run_one() {
   mkdir -p "$logs"
-  if timeout 900 "$build/$1" --gtest_brief=1 --gtest_filter="$(cases_of "$1")" \
+  if ASAN_OPTIONS="$(asan_options_of "$1")" timeout 900 "$build/$1" --gtest_brief=1 \
+    --gtest_filter="$(cases_of "$1")" \
     >"$logs/$1.log" 2>&1; then
     echo "$1: $(grep -E "^\[  PASSED  \]" "$logs/$1.log")"
   else
@@ -81,8 +96,8 @@ case "${1:-}" in
     mapfile -t targets < <(programs)
     JOBS="$jobs" bash scripts/sanitized-build.sh "${targets[@]}"
     rm -rf "$logs"
-    export -f run_one cases_of
-    export logs build
+    export -f run_one cases_of asan_options_of
+    export logs build gstreamer_programs
     # shellcheck disable=SC2016  # the inner bash expands its own arguments
     printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' run {} || exit 1
     ;;
