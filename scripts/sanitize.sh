@@ -54,12 +54,12 @@ cases_of() {
   esac
 }
 
-# The programs that start GStreamer far enough to grow GLib's quark table (the camera device, the
-# sound players; measured: the others pass without): their allocations are unwound slowly, so that a leak's stack reaches past GLib, which has no frame pointers, and the
+# The programs that start GStreamer (the camera device, the sound players; the others, measured,
+# pass without): their allocations are unwound slowly, so that a leak's stack reaches past GLib, which has no frame pointers, and the
 # one suppression of GLib's start (scripts/lsan.supp) matches by its frames, not by the library.
 # Slow unwinding costs them about half as much processor time again (measured: 4.4 s to 6.9 s
 # for velmora_capture_form_tests), so the other programs keep the fast one.
-gstreamer_programs='^velmora_(platform_ui|capture_form|capture_camera)_tests$'
+gstreamer_programs='^velmora_(app|platform_ui|capture_form|capture_camera)_tests$'
 asan_options_of() {
   if [[ "$1" =~ $gstreamer_programs ]]; then
     echo "$ASAN_OPTIONS:fast_unwind_on_malloc=0"
