@@ -1362,8 +1362,20 @@ wait 2>/dev/null
 exit $status
 )sh";
 
+// The program D-Bus starts for cups-pk-helper: each release keeps it elsewhere (Debian 12 in
+// the architecture's library folder, Debian 13 in /usr/libexec), and its service file says where.
+namespace {
+QString cupsPkHelperProgram() {
+    const QString service = QString::fromUtf8(readFile(QStringLiteral(
+        "/usr/share/dbus-1/system-services/org.opensuse.CupsPkHelper.Mechanism.service")));
+    for (const QString& line : service.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Exec="))) return line.mid(5).trimmed();
+    return QStringLiteral("cups-pk-helper-mechanism");
+}
+}  // namespace
+
 TEST_F(PrintQueue, OnlyTheKioskUserMayEnableAStoppedQueue) {
-    const QString helper = QStringLiteral("/usr/lib/x86_64-linux-gnu/cups-pk-helper-mechanism");
+    const QString helper = cupsPkHelperProgram();
     for (const QString& program :
          {QStringLiteral("/usr/lib/polkit-1/polkitd"), helper,
           QStringLiteral("/usr/bin/dbus-daemon"), QStringLiteral("/usr/bin/unshare")})
