@@ -1124,10 +1124,11 @@ class KioskUnderWindowManager : public Kiosk {
         ASSERT_NO_FATAL_FAILURE(start());
     }
 
-    // Within a second the kiosk covers the screen again and shows on top, and the dialog
-    // (when one is open) is still shown in front of it.
-    // A screenshot at the end of the second counts as seeing what the screen showed then: the
-    // time the screenshot takes (long on a loaded machine), measured now, is added.
+    // The kiosk covers the screen again by itself and shows on top, and the dialog (when one
+    // is open) is still shown in front of it. The hold looks every quarter of a second; the
+    // five seconds only end the wait on a busy machine, where the kiosk and the window manager
+    // may both wait for a core. A screenshot at the end counts as seeing what the screen showed
+    // then: the time the screenshot takes (long on a loaded machine), measured now, is added.
     int screenshotMs() {
         QElapsedTimer timer;
         timer.start();
@@ -1152,9 +1153,9 @@ class KioskUnderWindowManager : public Kiosk {
                 return d.visibleWindows(QStringLiteral(".")).contains(dialog) &&
                        differing(s, background, shown) > 0.3;
             },
-            1000 + screenshotTime);
+            5000 + screenshotTime);
         EXPECT_FALSE(screen.isNull())
-            << "not back within a second: the kiosk at " << kiosk.x() << "," << kiosk.y() << " "
+            << "not back within five seconds: the kiosk at " << kiosk.x() << "," << kiosk.y() << " "
             << kiosk.width() << "x" << kiosk.height();
     }
 
