@@ -164,6 +164,13 @@ bool Journal::exec(const char* sql) {
     return false;
 }
 
+// Ends the open transaction after a failed statement, keeping SQLite's word for the failure.
+bool Journal::rollbackWithError() {
+    error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+    exec("ROLLBACK");
+    return false;
+}
+
 QString Journal::integrity(const QString& path) {
     sqlite3* db = nullptr;
     // Read-only, and immutable=0: a journal with a WAL is read with its committed rows.
@@ -207,9 +214,7 @@ bool Journal::prepareSchema(const PaperTotals& outDatTotals) {
     // The first sequence number and out.dat's totals, written once when the journal is made.
     SqliteStatement has(db_, "SELECT count(*) FROM journal WHERE key = 'first_seq'");
     if (!has.ok() || has.step() != SQLITE_ROW) {
-        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        exec("ROLLBACK");
-        return false;
+        return rollbackWithError();
     }
     if (has.integer(0) == 0) {
         const bool fresh = outDatTotals == PaperTotals{};
@@ -226,9 +231,7 @@ bool Journal::prepareSchema(const PaperTotals& outDatTotals) {
             put.bind(1, QString::fromLatin1(key));
             put.bind(2, value);
             if (put.step() != SQLITE_DONE) {
-                error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-                exec("ROLLBACK");
-                return false;
+                return rollbackWithError();
             }
             put.reset();
         }
@@ -388,9 +391,7 @@ bool Journal::markSent(const std::vector<PrintRecord>& rows) {
         if (!r.outcome.isEmpty()) s.bind(1, r.outcome);  // unbound: NULL
         s.bind(2, r.seq);
         if (!s.ok() || s.step() != SQLITE_DONE) {
-            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-            exec("ROLLBACK");
-            return false;
+            return rollbackWithError();
         }
         s.reset();
     }
@@ -404,9 +405,7 @@ bool Journal::markOutcomesSent(const std::vector<PrintRecord>& rows) {
         s.bind(1, r.seq);
         s.bind(2, r.outcome);
         if (!s.ok() || s.step() != SQLITE_DONE) {
-            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-            exec("ROLLBACK");
-            return false;
+            return rollbackWithError();
         }
         s.reset();
     }
@@ -416,21 +415,16 @@ bool Journal::markOutcomesSent(const std::vector<PrintRecord>& rows) {
 bool Journal::recordSupplies(const QString& queue, const QList<SupplyLevel>& supplies,
                              const QDateTime& at) {
     if (!db_ || !exec("BEGIN IMMEDIATE")) return false;
-    const auto fail = [this] {
-        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        exec("ROLLBACK");
-        return false;
-    };
     {
         SqliteStatement drop(db_, "DELETE FROM supplies WHERE queue = ?");
-        if (!drop.ok()) return fail();
+        if (!drop.ok()) return rollbackWithError();
         drop.bind(1, queue);
-        if (drop.step() != SQLITE_DONE) return fail();
+        if (drop.step() != SQLITE_DONE) return rollbackWithError();
     }
     SqliteStatement put(db_,
                         "INSERT INTO supplies (queue, position, name, type, level, low_level, "
                         "reported_low, learned_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!put.ok()) return fail();
+    if (!put.ok()) return rollbackWithError();
     for (qsizetype i = 0; i < supplies.size(); ++i) {
         const SupplyLevel& s = supplies[i];
         put.bind(1, queue);
@@ -441,7 +435,7 @@ bool Journal::recordSupplies(const QString& queue, const QList<SupplyLevel>& sup
         put.bind(6, s.lowLevel);
         put.bind(7, s.reportedLow ? 1 : 0);
         put.bind(8, isoTimeText(at));
-        if (put.step() != SQLITE_DONE) return fail();
+        if (put.step() != SQLITE_DONE) return rollbackWithError();
         put.reset();
     }
     return exec("COMMIT");
@@ -463,9 +457,7 @@ bool Journal::markSuppliesSent(const std::vector<QueueSupplies>& queues) {
         s.bind(1, q.queue);
         s.bind(2, isoTimeText(q.learnedAt));
         if (!s.ok() || s.step() != SQLITE_DONE) {
-            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-            exec("ROLLBACK");
-            return false;
+            return rollbackWithError();
         }
         s.reset();
     }

@@ -157,6 +157,7 @@ class Journal {
   private:
     bool openDatabase(const QString& path, int flags);
     bool exec(const char* sql);
+    bool rollbackWithError();
     bool prepareSchema(const PaperTotals& outDatTotals);
     std::vector<QueueSupplies> readSupplies(bool unsentOnly);
     void close();
