@@ -78,6 +78,8 @@ struct Memory {
     double heapKb = 0;       // malloc's heaps, in use or free (mallinfo2's arena)
     double keptKb = 0;       // released large pictures the picture store keeps for reuse
 };
+// One of the figures above (clang-format 14 and 19 space a spelled-out member pointer apart).
+using MemoryField = decltype(&Memory::rssKb);
 
 Memory readMemory() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -94,7 +96,7 @@ Memory readMemory() {
 
 // The growth a customer of the least-squares line through the readings, one a customer: two
 // readings alone swing by megabytes with what a heap happens to hold at that moment.
-double slope(const std::vector<Memory>& readings, double Memory::*field) {
+double slope(const std::vector<Memory>& readings, MemoryField field) {
     const double n = double(readings.size());
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (size_t i = 0; i < readings.size(); ++i) {

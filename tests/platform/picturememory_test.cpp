@@ -87,7 +87,7 @@ TEST(PictureMemory, FreedPicturesGoBackToTheSystem) {
     if (!storeInUse()) GTEST_SKIP() << "malloc is the sanitizer's in this build";
     // A large picture freed raises malloc's mmap threshold: the next ones come from its heap,
     // as a customer's pictures do after the first of the day.
-    { QImage(2000, 2000, QImage::Format_RGB32).fill(Qt::red); }
+    QImage(2000, 2000, QImage::Format_RGB32).fill(Qt::red);
     std::vector<QImage> pictures;
     for (int i = 0; i < 24; ++i) {
         pictures.emplace_back(1000, 1000, QImage::Format_RGB32);
