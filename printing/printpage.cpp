@@ -49,6 +49,18 @@ QImage composePrintPicture(const ShownResult& shown, QSize rectangle) {
     return picture;
 }
 
+namespace {
+// The page could not be drawn for the printer (or the PDF file) named: the attendant's words,
+// then the English detail.
+KioskError pageRefusal(const QString& destination, const QString& detail) {
+    return KioskError(
+        QStringLiteral("无法生成打印到 %1 的页面，这张照片没有打印出来。请再按F2打印一次；"
+                       "仍然不行时请重新启动电脑。")
+            .arg(destination),
+        detail.arg(destination));
+}
+}  // namespace
+
 QByteArray renderPrintDocument(const QImage& picture, const PrintLayout& layout, int dpi,
                                const std::function<QTransform(QPdfWriter&)>& preparePage,
                                const QString& destination) {
@@ -61,7 +73,7 @@ QByteArray renderPrintDocument(const QImage& picture, const PrintLayout& layout,
         const QTransform origin = preparePage(writer);
         QPainter painter;
         if (!painter.begin(&writer))
-            throw KioskError(QStringLiteral("Printing on %1 could not start.").arg(destination));
+            throw pageRefusal(destination, QStringLiteral("Printing on %1 could not start."));
         painter.setTransform(origin);
         try {
             drawPage(painter, picture, layout, dpi);
@@ -70,7 +82,7 @@ QByteArray renderPrintDocument(const QImage& picture, const PrintLayout& layout,
             throw;
         }
         if (!painter.end())
-            throw KioskError(QStringLiteral("Printing on %1 failed.").arg(destination));
+            throw pageRefusal(destination, QStringLiteral("Printing on %1 failed."));
     }
     return document.data();
 }
